@@ -1,0 +1,47 @@
+#include "literal/util/byte_frequencies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zk::literal {
+namespace {
+
+TEST(ByteFrequencyRanks, CommonBytesRankHighest) {
+  struct Case {
+    std::uint8_t byte;
+    std::uint8_t rank;
+  };
+  const Case cases[] = {
+      {' ', 255}, {'e', 253}, {'t', 251}, {'a', 249}, {'\n', 242}, {0x00, 55},
+      {0x7F, 27}, {0x1F, 28}, {'\t', 103}, {'\r', 229}, {0xBD, 248}, {0xAE, 65},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BYTE_FREQUENCY_RANKS[c.byte], c.rank) << "byte " << int{c.byte};
+  }
+}
+
+TEST(ByteFrequencyRanks, EveryByteFromC0IsMaximal) {
+  for (int b = 0xC0; b <= 0xFF; ++b) {
+    EXPECT_EQ(byte_frequency_rank(static_cast<std::uint8_t>(b)), 255) << "byte " << b;
+  }
+}
+
+TEST(ByteFrequencyRanks, OnlyTheSpaceAndHighBytesAreMaximalOrAbove249) {
+  // The regex-backed matcher rejects one-byte literals ranked above 249.
+  std::string above;
+  for (int b = 0; b < 0xC0; ++b) {
+    if (BYTE_FREQUENCY_RANKS[b] > 249) above.push_back(static_cast<char>(b));
+  }
+  EXPECT_EQ(above, " et");
+}
+
+TEST(ByteFrequencyRanks, SumMatchesTable) {
+  // Guards the whole table against an edit of any one entry.
+  unsigned sum = 0;
+  for (std::uint8_t rank : BYTE_FREQUENCY_RANKS) sum += rank;
+  EXPECT_EQ(sum, 45235u);
+}
+
+}  // namespace
+}  // namespace zk::literal
