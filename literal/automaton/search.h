@@ -34,6 +34,25 @@ inline Match match_at(const Aut& aut, StateID id, std::uint64_t index, std::uint
   return Match{pattern, end - len, end};
 }
 
+// Sets `st.found` to the match of pattern `index`, or of the first later one
+// in the list of match state `id`, ending at `end`; an anchored search skips
+// the matches (copied along failure links) that start after the span start.
+// Whether one was found.
+template <class Aut>
+inline bool report_overlapping(const Aut& aut, const Input& input, StateID id,
+                               std::uint64_t index, std::uint64_t end, AcOverlapState& st) {
+  const std::uint64_t len = aut.match_len(id);
+  for (; index < len; ++index) {
+    const Match m = match_at(aut, id, index, end);
+    if (input.get_anchored() == Anchored::No || m.start == input.start()) {
+      st.pending = index + 1;
+      st.found = m;
+      return true;
+    }
+  }
+  return false;
+}
+
 enum class Walk { Anchored, Prefilter, Plain };
 
 // Steps 5 to 8 of the leftmost search for one walk; `earliest` is a constant
@@ -66,7 +85,13 @@ FindResult find_fwd_walk(const Aut& aut, const Input& input, const Pre* pre, boo
       if (aut.is_dead(id)) return FindResult(mat);
       if (aut.is_match(id)) {
         const Match m = match_at(aut, id, 0, at + 1);
-        if (kWalk != Walk::Anchored || m.start == span_start) {
+        // An anchored walk takes only matches at the span start. An
+        // unanchored one never trades its match for one starting later: with
+        // an empty pattern the start state matches, yet the states below it
+        // still fall back to it, so the walk can go on past that match.
+        const bool take = kWalk == Walk::Anchored ? m.start == span_start
+                                                  : !mat.has_value() || m.start <= mat->start;
+        if (take) {
           mat = m;
           if (stop_early) return FindResult(mat);
         }
@@ -118,7 +143,7 @@ FindResult find_fwd(const Aut& aut, const Input& input) {
 template <class Aut>
 std::optional<MatchError> find_overlapping_fwd(const Aut& aut, const Input& input,
                                                AcOverlapState& st) {
-  using search_detail::match_at;
+  using search_detail::report_overlapping;
   st.found.reset();
   if (input.is_done()) return std::nullopt;
   const Anchored mode = input.get_anchored();
@@ -132,15 +157,11 @@ std::optional<MatchError> find_overlapping_fwd(const Aut& aut, const Input& inpu
     Result<StateID> start = aut.start_state(mode);
     if (!start.ok()) return start.error();
     id = start.value();
-    if (aut.is_match(id)) {
-      // The empty pattern(s) of the start state, one per step; `state` stays
-      // absent until all are reported.
-      const std::uint64_t index = st.pending.value_or(0);
-      if (index < aut.match_len(id)) {
-        st.pending = index + 1;
-        st.found = match_at(aut, id, index, input.start());
-        return std::nullopt;
-      }
+    // The empty pattern(s) of the start state, one per step; `state` stays
+    // absent until all are reported.
+    if (aut.is_match(id) &&
+        report_overlapping(aut, input, id, st.pending.value_or(0), input.start(), st)) {
+      return std::nullopt;
     }
     st.pos = input.start();
     st.state = id;
@@ -148,12 +169,7 @@ std::optional<MatchError> find_overlapping_fwd(const Aut& aut, const Input& inpu
   } else {
     id = *st.state;
     if (st.pending.has_value()) {
-      const std::uint64_t index = *st.pending;
-      if (index < aut.match_len(id)) {
-        st.pending = index + 1;
-        st.found = match_at(aut, id, index, st.pos + 1);
-        return std::nullopt;
-      }
+      if (report_overlapping(aut, input, id, *st.pending, st.pos + 1, st)) return std::nullopt;
       st.pos += 1;
       st.pending.reset();
     }
@@ -164,11 +180,8 @@ std::optional<MatchError> find_overlapping_fwd(const Aut& aut, const Input& inpu
       st.state = id;
       if (aut.is_dead(id)) return std::nullopt;
       if (aut.is_match(id)) {
-        st.pending = 1;
-        st.found = match_at(aut, id, 0, st.pos + 1);
-        return std::nullopt;
-      }
-      if (pre != nullptr) {
+        if (report_overlapping(aut, input, id, 0, st.pos + 1, st)) return std::nullopt;
+      } else if (pre != nullptr) {
         const ScanCandidate candidate = pre->find_in(haystack, st.pos, end);
         if (candidate.kind == ScanCandidate::Kind::None) return std::nullopt;
         const std::uint64_t next = candidate.position();

@@ -1,0 +1,261 @@
+// Test helpers for the search loops: a plainly written Aho-Corasick automaton
+// (trie, breadth-first failure links, the leftmost construction rules) that
+// provides the automaton operations through simple tables, a scripted
+// prefilter, and brute-force oracles for every search the loops answer.
+// Meant for clarity, not speed; used only by tests and fuzz targets.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "literal/automaton/automaton.h"
+#include "literal/automaton/search.h"
+
+namespace zk::literal::aho_corasick::testing {
+
+// A prefilter whose answer is a function of the span; counts its calls.
+class ScriptedPrefilter {
+ public:
+  using Script = std::function<ScanCandidate(std::string_view, std::uint64_t, std::uint64_t)>;
+  explicit ScriptedPrefilter(Script script) : script_(std::move(script)) {}
+
+  ScanCandidate find_in(std::string_view haystack, std::uint64_t start, std::uint64_t end) const {
+    ++calls_;
+    return script_(haystack, start, end);
+  }
+  int calls() const { return calls_; }
+
+ private:
+  Script script_;
+  mutable int calls_ = 0;
+};
+
+// A prefilter that reports the first position where some pattern starts
+// (a possible start), as a correct but slow start-position scanner would.
+inline ScriptedPrefilter::Script first_start_script(std::vector<std::string> patterns) {
+  return [patterns](std::string_view haystack, std::uint64_t start, std::uint64_t end) {
+    for (std::uint64_t at = start; at < end; ++at) {
+      for (const std::string& p : patterns) {
+        if (!p.empty() && haystack[at] == p[0]) return ScanCandidate::possible_start(at);
+      }
+    }
+    return ScanCandidate::none();
+  };
+}
+
+class ReferenceAutomaton {
+ public:
+  static constexpr StateID kDead = 0;
+  static constexpr StateID kFail = 1;
+
+  ReferenceAutomaton(const std::vector<std::string>& patterns, MatchKind kind,
+                     StartKind start_kind = StartKind::Both,
+                     const ScriptedPrefilter* prefilter = nullptr)
+      : kind_(kind), start_kind_(start_kind), prefilter_(prefilter) {
+    new_state();  // dead
+    new_state();  // fail
+    unanchored_ = new_state();
+    anchored_ = new_state();
+    for (auto& t : states_[kDead].next) t = kDead;
+    for (PatternID id = 0; id < patterns.size(); ++id) add_pattern(id, patterns[id]);
+    finish();
+  }
+
+  Result<StateID> start_state(Anchored anchored) const {
+    if (anchored == Anchored::Yes) {
+      if (start_kind_ == StartKind::Unanchored) return MatchError::invalid_input_anchored();
+      return anchored_;
+    }
+    if (start_kind_ == StartKind::Anchored) return MatchError::invalid_input_unanchored();
+    return unanchored_;
+  }
+  StateID next_state(Anchored anchored, StateID id, std::uint8_t byte) const {
+    while (true) {
+      const StateID t = states_[id].next[byte];
+      if (t != kFail) return t;
+      if (anchored == Anchored::Yes) return kDead;
+      id = states_[id].fail;
+    }
+  }
+  bool is_special(StateID id) const {
+    return is_dead(id) || is_match(id) || (prefilter_ != nullptr && is_start(id));
+  }
+  bool is_dead(StateID id) const { return id == kDead; }
+  bool is_match(StateID id) const { return !states_[id].matches.empty(); }
+  bool is_start(StateID id) const { return id == unanchored_ || id == anchored_; }
+  MatchKind match_kind() const { return kind_; }
+  std::uint64_t match_len(StateID id) const { return states_[id].matches.size(); }
+  PatternID match_pattern(StateID id, std::uint64_t index) const {
+    return states_[id].matches.at(index);
+  }
+  std::uint64_t patterns_len() const { return lens_.size(); }
+  std::uint64_t pattern_len(PatternID id) const { return lens_.at(id); }
+  const ScriptedPrefilter* prefilter() const { return prefilter_; }
+
+  FindResult find(const Input& input) const { return find_fwd(*this, input); }
+  std::optional<MatchError> find_overlapping(const Input& input, AcOverlapState& st) const {
+    return find_overlapping_fwd(*this, input, st);
+  }
+
+ private:
+  struct State {
+    std::array<StateID, 256> next;
+    StateID fail = kDead;
+    std::vector<PatternID> matches;
+  };
+
+  StateID new_state() {
+    State s;
+    s.next.fill(kFail);
+    s.fail = unanchored_;
+    states_.push_back(std::move(s));
+    return static_cast<StateID>(states_.size() - 1);
+  }
+
+  void add_pattern(PatternID id, const std::string& pattern) {
+    lens_.push_back(pattern.size());
+    StateID at = unanchored_;
+    for (char c : pattern) {
+      // Under leftmost-first a pattern extending an earlier match never wins.
+      if (kind_ == MatchKind::LeftmostFirst && is_match(at)) return;
+      const auto b = static_cast<std::uint8_t>(c);
+      if (states_[at].next[b] == kFail) {
+        const StateID fresh = new_state();
+        states_[at].next[b] = fresh;
+      }
+      at = states_[at].next[b];
+    }
+    states_[at].matches.push_back(id);
+  }
+
+  void finish() {
+    const bool leftmost = kind_ != MatchKind::Standard;
+    State& anchored = states_[anchored_];
+    anchored.next = states_[unanchored_].next;
+    anchored.matches = states_[unanchored_].matches;
+    anchored.fail = kDead;
+    for (auto& t : states_[unanchored_].next) {
+      if (t == kFail) t = unanchored_;
+    }
+    std::deque<StateID> queue;
+    std::vector<bool> seen(states_.size(), false);
+    for (StateID t : states_[unanchored_].next) {
+      if (t == unanchored_ || seen[t]) continue;
+      seen[t] = true;
+      if (leftmost && is_match(t)) states_[t].fail = kDead;
+      queue.push_back(t);
+    }
+    while (!queue.empty()) {
+      const StateID s = queue.front();
+      queue.pop_front();
+      for (int b = 0; b < 256; ++b) {
+        const StateID t = states_[s].next[b];
+        if (t == kFail) continue;
+        queue.push_back(t);
+        if (leftmost && is_match(t)) {
+          states_[t].fail = kDead;
+          continue;
+        }
+        StateID f = states_[s].fail;
+        while (states_[f].next[b] == kFail) f = states_[f].fail;
+        const StateID target = states_[f].next[b];
+        states_[t].fail = target;
+        const std::vector<PatternID> copy = states_[target].matches;
+        states_[t].matches.insert(states_[t].matches.end(), copy.begin(), copy.end());
+      }
+      if (!leftmost) {
+        const std::vector<PatternID> copy = states_[unanchored_].matches;
+        states_[s].matches.insert(states_[s].matches.end(), copy.begin(), copy.end());
+      }
+    }
+    if (leftmost && is_match(unanchored_)) {
+      for (auto& t : states_[unanchored_].next) {
+        if (t == unanchored_) t = kDead;
+      }
+    }
+  }
+
+  MatchKind kind_;
+  StartKind start_kind_;
+  const ScriptedPrefilter* prefilter_;
+  std::vector<State> states_;
+  std::vector<std::uint64_t> lens_;
+  StateID unanchored_ = kDead;
+  StateID anchored_ = kDead;
+};
+
+// ---- Brute-force oracles over input.span(), all in absolute offsets. ----
+
+inline bool matches_at(std::string_view haystack, std::uint64_t at, std::uint64_t end,
+                       const std::string& pattern) {
+  return pattern.size() <= end - at && haystack.substr(at, pattern.size()) == pattern;
+}
+
+// Every match inside the span (starting at the span start when anchored),
+// ordered by end, then longest first, then pattern ID.
+inline std::vector<Match> brute_overlapping(const std::vector<std::string>& patterns,
+                                            const Input& input) {
+  std::vector<Match> out;
+  if (input.is_done()) return out;
+  const std::uint64_t last_start =
+      input.get_anchored() == Anchored::Yes ? input.start() : input.end();
+  for (std::uint64_t at = input.start(); at <= last_start; ++at) {
+    for (PatternID id = 0; id < patterns.size(); ++id) {
+      if (matches_at(input.haystack(), at, input.end(), patterns[id])) {
+        out.push_back(Match{id, at, at + patterns[id].size()});
+      }
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Match& a, const Match& b) {
+    if (a.end != b.end) return a.end < b.end;
+    if (a.start != b.start) return a.start < b.start;
+    return a.pattern < b.pattern;
+  });
+  return out;
+}
+
+// The match a leftmost search reports: Standard gives the first by end
+// (longest, then lowest ID, for one end); the leftmost kinds the leftmost
+// start, then the lowest ID (first) or the longest (longest).
+inline std::optional<Match> brute_find(const std::vector<std::string>& patterns,
+                                       MatchKind kind, const Input& input) {
+  const std::vector<Match> all = brute_overlapping(patterns, input);
+  if (all.empty()) return std::nullopt;
+  if (kind == MatchKind::Standard) return all.front();
+  std::optional<Match> best;
+  for (const Match& m : all) {
+    if (!best || m.start < best->start) {
+      best = m;
+      continue;
+    }
+    if (m.start != best->start) continue;
+    const bool better = kind == MatchKind::LeftmostFirst
+                            ? m.pattern < best->pattern
+                            : (m.len() > best->len() ||
+                               (m.len() == best->len() && m.pattern < best->pattern));
+    if (better) best = m;
+  }
+  return best;
+}
+
+// Drains an overlapping search through any automaton with find_overlapping.
+template <class Aut>
+std::vector<Match> drain_overlapping(const Aut& aut, const Input& input) {
+  std::vector<Match> out;
+  AcOverlapState st;
+  while (true) {
+    const std::optional<MatchError> error = aut.find_overlapping(input, st);
+    if (error || !st.found) break;
+    out.push_back(*st.found);
+  }
+  return out;
+}
+
+}  // namespace zk::literal::aho_corasick::testing
