@@ -191,6 +191,44 @@ class ReferenceAutomaton {
   StateID anchored_ = kDead;
 };
 
+// The reference automaton behind the automaton interface, for tests of code
+// that holds any automaton. It reports no prefilter through the interface.
+class ReferenceAcAutomaton final : public AcAutomaton {
+ public:
+  explicit ReferenceAcAutomaton(ReferenceAutomaton aut) : aut_(std::move(aut)) {}
+
+  Result<StateID> start_state(Anchored anchored) const override {
+    return aut_.start_state(anchored);
+  }
+  StateID next_state(Anchored anchored, StateID id, std::uint8_t byte) const override {
+    return aut_.next_state(anchored, id, byte);
+  }
+  bool is_special(StateID id) const override { return aut_.is_special(id); }
+  bool is_dead(StateID id) const override { return aut_.is_dead(id); }
+  bool is_match(StateID id) const override { return aut_.is_match(id); }
+  bool is_start(StateID id) const override { return aut_.is_start(id); }
+  MatchKind match_kind() const override { return aut_.match_kind(); }
+  std::uint64_t match_len(StateID id) const override { return aut_.match_len(id); }
+  PatternID match_pattern(StateID id, std::uint64_t index) const override {
+    return aut_.match_pattern(id, index);
+  }
+  std::uint64_t patterns_len() const override { return aut_.patterns_len(); }
+  std::uint64_t pattern_len(PatternID id) const override { return aut_.pattern_len(id); }
+  std::uint64_t min_pattern_len() const override { return 0; }
+  std::uint64_t max_pattern_len() const override { return 0; }
+  std::uint64_t memory_usage() const override { return 0; }
+  const Prefilter* prefilter() const override { return nullptr; }
+  FindResult find(const Input& input) const override { return aut_.find(input); }
+  std::optional<MatchError> find_overlapping(const Input& input,
+                                             AcOverlapState& st) const override {
+    return aut_.find_overlapping(input, st);
+  }
+  void fmt_debug(std::string& out) const override { out += "reference"; }
+
+ private:
+  ReferenceAutomaton aut_;
+};
+
 // ---- Brute-force oracles over input.span(), all in absolute offsets. ----
 
 inline bool matches_at(std::string_view haystack, std::uint64_t at, std::uint64_t end,
