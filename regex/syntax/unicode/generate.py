@@ -507,7 +507,7 @@ def case_folding_source(t):
 
 
 def outputs(t):
-    # \\d is the set Decimal_Number and \\s the set White_Space: each is emitted
+    # \d is the set Decimal_Number and \s the set White_Space: each is emitted
     # once, beside the set it equals.
     if t.perl_digit != dict(t.general_category)["Decimal_Number"]:
         raise DataError("\\d differs from Decimal_Number")

@@ -109,7 +109,9 @@ std::span<const NamedRangeTable> sentence_break_sets();
 std::span<const NamedRangeTable> boolean_property_sets();
 
 // The Unicode Perl classes. \w: Alphabetic, the marks, Decimal_Number,
-// Connector_Punctuation and Join_Control. \d: Decimal_Number. \s: White_Space.
+// Connector_Punctuation and Join_Control. \d: the General_Category set
+// Decimal_Number (the same array). \s: the boolean set White_Space (the same
+// array).
 RangeTable perl_word();
 RangeTable perl_digit();
 RangeTable perl_space();
