@@ -65,6 +65,7 @@ EXPECTED = {
     "Word_Break sets": 18,
     "Sentence_Break sets": 14,
     "boolean property sets": 64,
+    "Indic_Conjunct_Break sets": 3,
     "General_Category runs": 6563,
     "Script runs": 979,
     "Script_Extensions runs": 1338,
@@ -297,6 +298,17 @@ def break_properties(ucd, t):
             if name not in t.long_value[prop].values():
                 raise DataError("unknown %s value %s" % (prop, name))
         setattr(t, attr, named_sets(sets))
+    # Indic_Conjunct_Break (Consonant, Extend, Linker), which extended
+    # grapheme clusters need besides Grapheme_Cluster_Break and
+    # Extended_Pictographic. DerivedCoreProperties gives its value in the
+    # record's third field, which the package names "syllabicCategory".
+    records = [r for r in ucd.records("DerivedCoreProperties") if r["property"] == "InCB"]
+    sets = sets_by(records, "syllabicCategory")
+    values = {r["longName"] for r in t.value_records["Indic_Conjunct_Break"]}
+    for name in sets:
+        if name not in values:
+            raise DataError("unknown Indic_Conjunct_Break value " + name)
+    t.indic_conjunct_break = named_sets(sets)
 
 
 def boolean_properties(ucd, t):
@@ -380,6 +392,7 @@ def check_counts(t):
         "Word_Break sets": len(t.word_break),
         "Sentence_Break sets": len(t.sentence_break),
         "boolean property sets": len(t.boolean),
+        "Indic_Conjunct_Break sets": len(t.indic_conjunct_break),
         "General_Category runs": total_runs(t.general_category),
         "Script runs": total_runs(t.script),
         "Script_Extensions runs": total_runs(t.script_extensions),
@@ -525,10 +538,12 @@ def outputs(t):
         "age.cpp": set_tables_source(
             "Ages, in version order, without the surrogate block.", [("age_sets", t.age)]),
         "break_properties.cpp": set_tables_source(
-            "The values of Grapheme_Cluster_Break, Word_Break and Sentence_Break.",
+            "The values of Grapheme_Cluster_Break, Word_Break, Sentence_Break and\n"
+            "Indic_Conjunct_Break.",
             [("grapheme_cluster_break_sets", t.grapheme_cluster_break),
              ("word_break_sets", t.word_break),
-             ("sentence_break_sets", t.sentence_break)]),
+             ("sentence_break_sets", t.sentence_break),
+             ("indic_conjunct_break_sets", t.indic_conjunct_break)]),
         "property_bool.cpp": set_tables_source(
             "Boolean properties; \\s.", [("boolean_property_sets", t.boolean)],
             [("perl_space", "White_Space", t.perl_space)]),

@@ -104,6 +104,12 @@ std::span<const NamedRangeTable> grapheme_cluster_break_sets();
 std::span<const NamedRangeTable> word_break_sets();
 std::span<const NamedRangeTable> sentence_break_sets();
 
+// The values of Indic_Conjunct_Break that have code points (Consonant,
+// Extend, Linker), by long name. Extended grapheme clusters use them beside
+// grapheme_cluster_break_sets() and the boolean set Extended_Pictographic;
+// property lookups do not (Indic_Conjunct_Break has no value aliases here).
+std::span<const NamedRangeTable> indic_conjunct_break_sets();
+
 // The binary properties of PropList, DerivedCoreProperties,
 // DerivedBinaryProperties and emoji-data, by long name.
 std::span<const NamedRangeTable> boolean_property_sets();

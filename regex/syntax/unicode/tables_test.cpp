@@ -200,6 +200,10 @@ TEST(UnicodeTables, SetNames) {
   EXPECT_EQ(names_of(sentence_break_sets()),
             (Names{"ATerm", "CR", "Close", "Extend", "Format", "LF", "Lower", "Numeric",
                    "OLetter", "SContinue", "STerm", "Sep", "Sp", "Upper"}));
+  EXPECT_EQ(names_of(indic_conjunct_break_sets()), (Names{"Consonant", "Extend", "Linker"}));
+  for (const NamedRangeTable& set : indic_conjunct_break_sets()) {
+    EXPECT_TRUE(is_range_table(set.ranges)) << set.name;
+  }
   EXPECT_EQ(names_of(age_sets()),
             (Names{"V1_1",  "V2_0",  "V2_1",  "V3_0",  "V3_1",  "V3_2",  "V4_0",
                    "V4_1",  "V5_0",  "V5_1",  "V5_2",  "V6_0",  "V6_1",  "V6_2",
@@ -338,6 +342,10 @@ TEST(UnicodeTables, Membership) {
       {"gcb", grapheme_cluster_break_sets(), "LVT", 0xAC01, true},
       {"wb", word_break_sets(), "Single_Quote", U'\'', true},
       {"wb", word_break_sets(), "ALetter", U'a', true},
+      {"incb", indic_conjunct_break_sets(), "Linker", 0x94D, true},
+      {"incb", indic_conjunct_break_sets(), "Consonant", 0x915, true},
+      {"incb", indic_conjunct_break_sets(), "Consonant", U'a', false},
+      {"incb", indic_conjunct_break_sets(), "Extend", 0x200D, true},
       {"sb", sentence_break_sets(), "Sp", U' ', true},
       {"sb", sentence_break_sets(), "ATerm", U'.', true},
       {"bool", boolean_property_sets(), "Join_Control", 0x200C, true},
