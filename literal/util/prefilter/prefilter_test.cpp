@@ -1,0 +1,159 @@
+#include "literal/util/prefilter/prefilter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zk::literal::aho_corasick {
+namespace {
+
+std::optional<Prefilter> build(const std::vector<std::string>& patterns,
+                               MatchKind kind = MatchKind::Standard) {
+  PrefilterBuilder builder(kind);
+  for (const std::string& p : patterns) builder.add(p);
+  return builder.build();
+}
+
+std::string debug_of(const std::optional<Prefilter>& pre) {
+  return pre ? pre->debug() : "none";
+}
+
+struct ChoiceCase {
+  const char* name;
+  std::vector<std::string> patterns;
+  MatchKind kind;
+  std::string expected;  // the debug form, or a prefix of it ending in '*'
+};
+
+TEST(PrefilterBuilderTest, ChoosesTheScanner) {
+  const std::vector<ChoiceCase> cases = {
+      {"one pattern gets the substring finder", {"abc"}, MatchKind::Standard, "Memmem(*"},
+      {"no pattern", {}, MatchKind::Standard, "none"},
+      {"an empty pattern disables everything", {"abc", "", "abd"}, MatchKind::Standard, "none"},
+      {"an empty single pattern", {""}, MatchKind::LeftmostFirst, "none"},
+      {"equal start and rare sets prefer start bytes",
+       {"foo", "far", "bar"},
+       MatchKind::Standard,
+       "StartBytesTwo { byte1: 98, byte2: 102 }"},
+      {"a much rarer rare set wins",
+       {"xyz", "hello"},
+       MatchKind::Standard,
+       "RareBytesTwo { offsets: *"},
+      {"a byte already chosen only raises offsets",
+       {"dog", "god"},
+       MatchKind::Standard,
+       "RareBytesOne { byte1: 103, offset: RareByteOffset { max: 2 } }"},
+      {"four first bytes and a long pattern: nothing",
+       {"ab", "cd", "ef", std::string(256, 'g')},
+       MatchKind::Standard,
+       "none"},
+      {"a non-ASCII first byte gives no start bytes",
+       {"\xc3\xa9", "t\xc3\xa9"},
+       MatchKind::Standard,
+       "RareBytesOne { byte1: 169, *"},
+      {"Standard never gets a packed searcher",
+       {"abc", "def", "ghi"},
+       MatchKind::Standard,
+       "StartBytesThree { byte1: 97, byte2: 100, byte3: 103 }"},
+  };
+  for (const ChoiceCase& c : cases) {
+    const std::string got = debug_of(build(c.patterns, c.kind));
+    if (!c.expected.empty() && c.expected.back() == '*') {
+      const std::string prefix = c.expected.substr(0, c.expected.size() - 1);
+      EXPECT_EQ(got.substr(0, prefix.size()), prefix) << c.name << ": " << got;
+    } else {
+      EXPECT_EQ(got, c.expected) << c.name;
+    }
+  }
+}
+
+TEST(PrefilterBuilderTest, RareBytesTwoOffsetsAreShownInByteOrder) {
+  // 'xyz' adds z (offset 2); 'hello' adds h (offset 0); l reaches offset 3,
+  // o offset 4, e 1, y 1.
+  EXPECT_EQ(debug_of(build({"xyz", "hello"})),
+            "RareBytesTwo { offsets: RareByteOffsets { set: [RareByteOffset { max: 1 }, "
+            "RareByteOffset { max: 3 }, RareByteOffset { max: 4 }, RareByteOffset { max: 1 }, "
+            "RareByteOffset { max: 2 }] }, byte1: 104, byte2: 122 }");
+}
+
+TEST(PrefilterBuilderTest, LeftmostSetsWithManyBytesTakeThePackedSearcherOrNothing) {
+  const std::optional<Prefilter> pre =
+      build({"foo", "bar", "baz", "quux", "zap"}, MatchKind::LeftmostFirst);
+  // The packed searcher exists only where a vector kernel fits this processor.
+  if (pre) {
+    EXPECT_EQ(pre->debug().substr(0, 7), "Packed(");
+    const ScanCandidate c = pre->find_in("xx quux bar", 0, 11);
+    ASSERT_EQ(c.kind, ScanCandidate::Kind::Match);
+    EXPECT_EQ(c.match, (Match{3, 3, 7}));
+  }
+  // A one-byte pattern makes the packed searcher unfit; the start bytes
+  // f, b, q tie with the rare bytes in count and rank sum.
+  EXPECT_EQ(debug_of(build({"f", "bar", "baz", "quux"}, MatchKind::LeftmostFirst)),
+            "StartBytesThree { byte1: 98, byte2: 102, byte3: 113 }");
+}
+
+TEST(PrefilterScanTest, MemmemReportsWholeMatches) {
+  const std::optional<Prefilter> pre = build({"abc"});
+  ASSERT_TRUE(pre);
+  EXPECT_EQ(pre->memory_usage(), 3u);
+  const ScanCandidate c = pre->find_in("xxabc", 0, 5);
+  ASSERT_EQ(c.kind, ScanCandidate::Kind::Match);
+  EXPECT_EQ(c.match, (Match{0, 2, 5}));
+  EXPECT_TRUE(pre->find_in("xxabc", 3, 5).is_none());  // shorter than the needle
+  EXPECT_TRUE(pre->find_in("xxabc", 0, 4).is_none());
+}
+
+struct ScanCase {
+  const char* name;
+  std::vector<std::string> patterns;
+  std::string haystack;
+  std::uint64_t start;
+  std::optional<std::uint64_t> possible_start;
+};
+
+TEST(PrefilterScanTest, PossibleStarts) {
+  const std::vector<ScanCase> cases = {
+      {"start byte hit", {"foo", "far", "bar"}, "xxxbaz", 0, 3},
+      {"start byte after the span start", {"foo", "far", "bar"}, "fxxbaz", 1, 3},
+      {"no start byte", {"foo", "far", "bar"}, "xxxxxx", 0, std::nullopt},
+      {"rare byte with offset 0", {"xyz", "hello"}, "say hello", 0, 4},
+      {"rare byte goes back by its offset", {"xyz", "hello"}, "--xyz", 0, 2},
+      {"offset of the byte found", {"dog", "god"}, "xxgod", 0, 0},
+      {"back stops at the span start", {"dog", "god"}, "xxxgod", 2, 2},
+  };
+  for (const ScanCase& c : cases) {
+    const std::optional<Prefilter> pre = build(c.patterns);
+    ASSERT_TRUE(pre) << c.name;
+    const ScanCandidate got = pre->find_in(c.haystack, c.start, c.haystack.size());
+    if (!c.possible_start) {
+      EXPECT_TRUE(got.is_none()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(got.kind, ScanCandidate::Kind::PossibleStartOfMatch) << c.name;
+    EXPECT_EQ(got.start, *c.possible_start) << c.name;
+  }
+}
+
+TEST(PrefilterScanTest, RareByteOffsetStopsAtZeroThenAtTheSpanStart) {
+  const RareBytesOne scanner('z', RareByteOffset{5});
+  const std::string haystack = "abcz--";
+  EXPECT_EQ(scanner.find_in(haystack, 0, haystack.size()).start, 0u);
+  EXPECT_EQ(scanner.find_in(haystack, 2, haystack.size()).start, 2u);
+}
+
+TEST(PrefilterScanTest, DebugFormsOfTheByteScanners) {
+  std::string out;
+  StartBytesOne(7).fmt_debug(out);
+  EXPECT_EQ(out, "StartBytesOne { byte1: 7 }");
+  out.clear();
+  RareBytesOne(122, RareByteOffset{5}).fmt_debug(out);
+  EXPECT_EQ(out, "RareBytesOne { byte1: 122, offset: RareByteOffset { max: 5 } }");
+  out.clear();
+  RareBytesThree(RareByteOffsets{}, 1, 2, 3).fmt_debug(out);
+  EXPECT_EQ(out, "RareBytesThree { offsets: RareByteOffsets { set: [] }, byte1: 1, byte2: 2, "
+                 "byte3: 3 }");
+}
+
+}  // namespace
+}  // namespace zk::literal::aho_corasick
