@@ -104,6 +104,29 @@ TEST(MemmemFinder, AgreesWithReferenceOnRandomAndNearMissHaystacks) {
   }
 }
 
+TEST(MemmemFinder, LongNeedlesOverSmallAlphabetsWithPrefilterAgreeWithReference) {
+  // Two-way with its prefilter on periodic-looking needles: the prefilter's
+  // candidates come often, so it is switched on and off within one search.
+  std::mt19937 rng(99);
+  for (bool avx2 : runnable_widths()) {
+    for (int round = 0; round < 400; ++round) {
+      const int alphabet = 2 + round % 3;
+      const std::size_t n = std::uniform_int_distribution<std::size_t>(33, 90)(rng);
+      Bytes needle = random_bytes(rng, n, alphabet);
+      if (round % 4 == 0) {
+        // A needle with a short period.
+        const std::size_t period = 1 + static_cast<std::size_t>(round) % 7;
+        for (std::size_t i = period; i < n; ++i) needle[i] = needle[i - period];
+      }
+      const Finder finder(std::span<const std::uint8_t>(needle), avx2);
+      Bytes haystack = round % 2 == 0 ? random_bytes(rng, 3 * n + 50, alphabet)
+                                      : near_miss_haystack(rng, needle, 4 * n, round % 3 == 0);
+      ASSERT_EQ(finder.find(std::span<const std::uint8_t>(haystack)), reference_find(haystack, needle))
+          << "needle \"" << describe(needle) << "\" avx2=" << avx2;
+    }
+  }
+}
+
 TEST(MemmemFinder, FindsMatchAtEveryPositionForEveryHaystackLength) {
   // Walks a match through every position of haystacks of every length up to
   // past the 32-byte search's reach, so matches in the final overlapping
@@ -187,7 +210,11 @@ TEST(MemmemFinder, PeriodicNeedlesInNearMissHaystacksRunInLinearTime) {
     std::string unit;
     std::size_t repeats;
   };
-  const Case cases[] = {{"abc", 12}, {"abc", 4000}, {"a", 30000}, {"ab", 9000}, {"aab", 5000}};
+  // Units of 10 or more distinct bytes put the prefilter's candidates 10
+  // bytes apart, which keeps it switched on.
+  const Case cases[] = {{"abc", 12},        {"abc", 4000},        {"a", 30000},
+                        {"ab", 9000},       {"aab", 5000},        {"abcdefghij", 1000},
+                        {"Qabcdefghij", 3}, {"\x01" "bcdefghijklmnop", 700}};
   for (const Case& c : cases) {
     std::string needle_text;
     for (std::size_t i = 0; i < c.repeats; ++i) needle_text += c.unit;
