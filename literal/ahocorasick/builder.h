@@ -19,32 +19,16 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "literal/ahocorasick/ahocorasick.h"
 #include "literal/automaton/automaton.h"
 #include "literal/dfa/dfa.h"
+#include "literal/nfa/build_error.h"
 #include "literal/nfa/contiguous.h"
 #include "literal/nfa/noncontiguous.h"
 
 namespace zk::literal::aho_corasick {
-
-// A value or the build error.
-template <class T>
-class BuildResult {
- public:
-  BuildResult(T value) : value_(std::move(value)) {}
-  BuildResult(BuildError error) : value_(std::move(error)) {}
-
-  bool ok() const { return value_.index() == 0; }
-  const T& value() const { return std::get<0>(value_); }
-  T& value() { return std::get<0>(value_); }
-  const BuildError& error() const { return std::get<1>(value_); }
-
- private:
-  std::variant<T, BuildError> value_;
-};
 
 // The automatic choice tries a DFA for at most this many patterns.
 inline constexpr std::uint64_t kMaxPatternsForDfa = 100;
