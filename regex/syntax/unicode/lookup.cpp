@@ -3,6 +3,7 @@
 #include "regex/syntax/unicode/lookup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,10 +25,17 @@ RangeTable required(std::span<const NamedRangeTable> sets, std::string_view name
 }  // namespace
 
 bool contains(RangeTable table, char32_t c) {
-  // The first run that ends at or after c is the only one that can hold it.
-  auto it = std::partition_point(table.begin(), table.end(),
-                                 [c](const CodepointRange& r) { return r.last < c; });
-  return it != table.end() && it->first <= c;
+  if (table.empty()) return false;
+  // Narrow to the last run whose first is at most c (or the first run); the
+  // loop has no data-dependent branch, so it costs the same for every c.
+  const CodepointRange* base = table.data();
+  std::size_t n = table.size();
+  while (n > 1) {
+    std::size_t half = n / 2;
+    base = base[half].first <= c ? base + half : base;
+    n -= half;
+  }
+  return base->first <= c && c <= base->last;
 }
 
 std::optional<RangeTable> find_set(std::span<const NamedRangeTable> sets, std::string_view name) {
@@ -63,7 +71,9 @@ std::optional<std::span<const AliasPair>> value_aliases_of(std::string_view prop
 
 bool is_word_char(char32_t c) {
   if (c < 0x80) {
-    return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    // "_", "0"-"9", "A"-"Z", "a"-"z", one bit per ASCII character.
+    static constexpr std::uint64_t kAsciiWord[2] = {0x03FF000000000000, 0x07FFFFFE87FFFFFE};
+    return (kAsciiWord[c >> 6] >> (c & 63)) & 1;
   }
   return contains(perl_word(), c);
 }

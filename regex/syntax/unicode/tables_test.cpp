@@ -444,6 +444,36 @@ TEST(UnicodeTables, PerlClassContent) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// contains() against a bitmap built from the runs, over the whole code space.
+TEST(UnicodeTables, ContainsMatchesBruteForce) {
+  const CodepointRange one[] = {{5, 5}};
+  const CodepointRange all[] = {{0, 0x10FFFF}};
+  const CodepointRange edges[] = {{0, 1}, {3, 3}, {0x10FFFE, 0x10FFFF}};
+  const std::pair<const char*, RangeTable> tables[] = {
+      {"empty", {}},
+      {"one", one},
+      {"all", all},
+      {"edges", edges},
+      {"word", perl_word()},
+      {"space", perl_space()},
+      {"Other", set_or_empty(general_category_sets(), "Other")},
+      {"V2_0", find_age_set("V2_0").value_or(RangeTable{})},
+  };
+  for (const auto& [what, table] : tables) {
+    std::vector<bool> member(0x110001, false);
+    for (const CodepointRange& r : table) {
+      for (std::uint32_t c = r.first; c <= r.last; ++c) member[c] = true;
+    }
+    std::size_t wrong = 0;
+    for (char32_t c = 0; c <= 0x110000; ++c) {
+      if (contains(table, c) != member[c] && ++wrong <= 5) {
+        ADD_FAILURE() << what << " U+" << std::hex << static_cast<std::uint32_t>(c);
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << what;
+  }
+}
+
 TEST(UnicodeTables, IsWordChar) {
   const std::pair<char32_t, bool> cases[] = {
       {U'_', true},    {U'a', true},     {U'Z', true},     {U'0', true},   {0xE9, true},
