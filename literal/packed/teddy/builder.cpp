@@ -24,6 +24,46 @@ BucketSet::BucketSet(std::shared_ptr<const Patterns> patterns_in, std::size_t bu
     auto [it, inserted] = bucket_of_key.try_emplace(key, (bucket_count - 1) - (id % bucket_count));
     buckets[it->second].push_back(id);
   }
+  for (std::size_t b = 0; b < bucket_count; ++b) {
+    group_begin[b] = static_cast<std::uint32_t>(groups.size());
+    for (std::size_t i = 0; i < buckets[b].size(); ++i) {
+      const std::size_t slot = i % kGroupSize;
+      if (slot == 0) {
+        Group empty{};
+        for (std::size_t k = 0; k < kGroupSize; ++k) empty.prefix[k] = 1;
+        groups.push_back(empty);
+      }
+      Group& group = groups.back();
+      const PatternID id = buckets[b][i];
+      const std::string& p = patterns->get(id);
+      const std::size_t head = std::min<std::size_t>(8, p.size());
+      std::uint8_t ones[8] = {};
+      std::memset(ones, 0xFF, head);
+      group.prefix[slot] = 0;
+      std::memcpy(&group.prefix[slot], p.data(), head);
+      std::memcpy(&group.mask[slot], ones, sizeof ones);
+      group.bytes[slot] = reinterpret_cast<const std::uint8_t*>(p.data());
+      group.len[slot] = static_cast<std::uint32_t>(p.size());
+      group.pattern[slot] = id;
+    }
+  }
+  group_begin[bucket_count] = static_cast<std::uint32_t>(groups.size());
+}
+
+std::optional<TeddyMatch> verify_bucket_near_end(const BucketSet& teddy, std::size_t bucket,
+                                                 const std::uint8_t* at,
+                                                 const std::uint8_t* end) {
+  const std::size_t room = static_cast<std::size_t>(end - at);
+  for (std::uint32_t g = teddy.group_begin[bucket]; g < teddy.group_begin[bucket + 1]; ++g) {
+    const BucketSet::Group& group = teddy.groups[g];
+    for (std::size_t slot = 0; slot < BucketSet::kGroupSize && group.bytes[slot]; ++slot) {
+      const std::size_t len = group.len[slot];
+      if (len <= room && bytes_equal(group.bytes[slot], at, len)) {
+        return TeddyMatch{group.pattern[slot], at, at + len};
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 Layout::Layout(std::shared_ptr<const Patterns> patterns, bool fat, std::size_t width_in)

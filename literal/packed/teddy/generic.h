@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,12 +21,30 @@ namespace zk::literal::packed::teddy {
 // bucket, each bucket lists its IDs in the store's order, and patterns whose
 // first N bytes have equal low nibbles share a bucket, so all patterns that
 // can match at one position do.
+//
+// For verification the bucket lists are also laid out in groups of four
+// patterns, each with its first 8 bytes as one word: a candidate is compared
+// with the four words of a group at once, without a branch per pattern, and
+// most are rejected there without touching the store. Unused slots of a
+// group have a zero mask and a nonzero prefix, so they never agree.
 struct BucketSet {
   BucketSet(std::shared_ptr<const Patterns> patterns, std::size_t bucket_count);
   std::string fmt_debug() const;
 
+  static constexpr std::size_t kGroupSize = 4;
+  struct Group {
+    std::uint64_t prefix[kGroupSize];  // the first min(8, len) bytes as loaded
+    std::uint64_t mask[kGroupSize];    // ones over the bytes of those
+    const std::uint8_t* bytes[kGroupSize];  // the whole pattern, owned by the store
+    std::uint32_t len[kGroupSize];
+    PatternID pattern[kGroupSize];
+  };
+
   std::shared_ptr<const Patterns> patterns;
   std::vector<std::vector<PatternID>> buckets;
+  // Bucket b's groups are groups[group_begin[b] .. group_begin[b + 1]).
+  std::vector<Group> groups;
+  std::array<std::uint32_t, 17> group_begin{};
 };
 
 // The lookup tables of one mask position, as 32-byte tables. Slim tables hold
@@ -57,36 +76,65 @@ Kernel slim128_kernel(std::size_t mask_len);
 Kernel slim256_kernel(std::size_t mask_len);
 Kernel fat256_kernel(std::size_t mask_len);
 
+#define ZK_ALWAYS_INLINE inline __attribute__((always_inline))
+
 // The first pattern of `bucket`, in bucket order, matching at `at` and ending
-// at or before `end`.
-inline std::optional<TeddyMatch> verify_bucket(const BucketSet& teddy, std::size_t bucket,
-                                               const std::uint8_t* at,
-                                               const std::uint8_t* end) {
+// at or before `end`, for candidates too close to `end` for a word load.
+std::optional<TeddyMatch> verify_bucket_near_end(const BucketSet& teddy, std::size_t bucket,
+                                                 const std::uint8_t* at,
+                                                 const std::uint8_t* end);
+
+// The same for any candidate. Inlined into the kernels, so that the vector
+// registers of the chunk loop stay live across verification.
+ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_bucket(const BucketSet& teddy,
+                                                         std::size_t bucket,
+                                                         const std::uint8_t* at,
+                                                         const std::uint8_t* end) {
   const std::size_t room = static_cast<std::size_t>(end - at);
-  for (PatternID id : teddy.buckets[bucket]) {
-    const std::string& p = teddy.patterns->get(id);
-    if (room >= p.size() &&
-        bytes_equal(reinterpret_cast<const std::uint8_t*>(p.data()), at, p.size())) {
-      return TeddyMatch{id, at, at + p.size()};
+  if (room < 8) return verify_bucket_near_end(teddy, bucket, at, end);
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  const BucketSet::Group* group = teddy.groups.data() + teddy.group_begin[bucket];
+  const BucketSet::Group* last = teddy.groups.data() + teddy.group_begin[bucket + 1];
+  for (; group != last; ++group) {
+    unsigned agree = 0;
+    for (unsigned slot = 0; slot < BucketSet::kGroupSize; ++slot) {
+      agree |= unsigned{(word & group->mask[slot]) == group->prefix[slot]} << slot;
+    }
+    while (agree != 0) {
+      const unsigned slot = static_cast<unsigned>(std::countr_zero(agree));
+      const std::size_t len = group->len[slot];
+      if (len <= room && (len <= 8 || bytes_equal(group->bytes[slot] + 8, at + 8, len - 8))) {
+        return TeddyMatch{group->pattern[slot], at, at + len};
+      }
+      agree &= agree - 1;
     }
   }
   return std::nullopt;
 }
 
-// Verifies the candidates of one 64-bit word of a chunk's candidate vector,
-// lowest bit first. Bit j stands for position (j >> kPositionShift) after
-// `first` (the start of the word's first candidate) and bucket
-// (j & kBucketMask): 8 bits per position for slim, 16 for fat.
-template <unsigned kPositionShift, unsigned kBucketMask>
-inline std::optional<TeddyMatch> verify_word(const BucketSet& teddy, std::uint64_t bits,
-                                             const std::uint8_t* first,
-                                             const std::uint8_t* end) {
-  while (bits != 0) {
-    const unsigned j = static_cast<unsigned>(std::countr_zero(bits));
-    if (auto m = verify_bucket(teddy, j & kBucketMask, first + (j >> kPositionShift), end)) {
-      return m;
-    }
-    bits &= bits - 1;
+// Verifies the candidates of one chunk: `positions` has bit i set when
+// chunk byte i has a candidate, and the candidate buckets of byte i are the
+// bits of bucket_bytes[i] (slim), or of bucket_bytes[i] for buckets 0 to 7
+// and bucket_bytes[16 + i] for buckets 8 to 15 (fat). Candidates are taken by
+// increasing position and, at one position, by increasing bucket; the one at
+// byte i starts at first + i.
+template <bool kFat>
+ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_chunk(const BucketSet& teddy,
+                                                        std::uint32_t positions,
+                                                        const std::uint8_t* bucket_bytes,
+                                                        const std::uint8_t* first,
+                                                        const std::uint8_t* end) {
+  while (positions != 0) {
+    const unsigned i = static_cast<unsigned>(std::countr_zero(positions));
+    unsigned buckets = bucket_bytes[i];
+    if constexpr (kFat) buckets |= unsigned{bucket_bytes[16 + i]} << 8;
+    do {
+      const unsigned bucket = static_cast<unsigned>(std::countr_zero(buckets));
+      if (auto m = verify_bucket(teddy, bucket, first + i, end)) return m;
+      buckets &= buckets - 1;
+    } while (buckets != 0);
+    positions &= positions - 1;
   }
   return std::nullopt;
 }

@@ -54,15 +54,10 @@ ZK_TARGET inline __m128i candidates(const Masks128& m, const std::uint8_t* cur,
   return result;
 }
 
-template <std::size_t N>
-ZK_TARGET inline std::optional<TeddyMatch> verify(const BucketSet& teddy, __m128i c,
-                                                  const std::uint8_t* cur,
-                                                  const std::uint8_t* end) {
-  const std::uint8_t* first = cur - (N - 1);
-  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(c));
-  if (auto m = verify_word<3, 7>(teddy, low, first, end)) return m;
-  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(c, c)));
-  return verify_word<3, 7>(teddy, high, first + 8, end);
+// One bit per chunk byte with a candidate in any bucket.
+ZK_TARGET inline std::uint32_t candidate_positions(__m128i c) {
+  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_setzero_si128()))) &
+         0xFFFF;
 }
 
 template <std::size_t N>
@@ -77,18 +72,23 @@ ZK_TARGET std::optional<TeddyMatch> find(const Layout& layout, const std::uint8_
   __m128i carry[3] = {ones, ones, ones};
   const std::uint8_t* cur = start + (N - 1);
   const std::uint8_t* last = end - 16;
+  alignas(16) std::uint8_t bucket_bytes[16];
   while (cur <= last) {
     const __m128i c = candidates<N>(m, cur, carry);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_setzero_si128())) != 0xFFFF) {
-      if (auto match = verify<N>(layout.teddy, c, cur, end)) return match;
+    if (const std::uint32_t positions = candidate_positions(c)) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(bucket_bytes), c);
+      if (auto match = verify_chunk<false>(layout.teddy, positions, bucket_bytes, cur - (N - 1), end)) {
+        return match;
+      }
     }
     cur += 16;
   }
   if (cur < end) {
     carry[0] = carry[1] = carry[2] = ones;
     const __m128i c = candidates<N>(m, last, carry);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_setzero_si128())) != 0xFFFF) {
-      return verify<N>(layout.teddy, c, last, end);
+    if (const std::uint32_t positions = candidate_positions(c)) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(bucket_bytes), c);
+      return verify_chunk<false>(layout.teddy, positions, bucket_bytes, last - (N - 1), end);
     }
   }
   return std::nullopt;

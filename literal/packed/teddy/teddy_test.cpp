@@ -274,13 +274,19 @@ TEST(TeddyKernels, FatVerifiesByPositionThenBucket) {
   const std::string id12 = patterns[12];
   // Bucket 12 at position 2 before bucket 3 at position 5.
   EXPECT_EQ(find_in_copy(*s, ".." + id3 + "." + id12 + std::string(20, '.')), "3@2..4");
-  // At one position the lower bucket is tried first; both patterns are
-  // candidates there but only the one in bucket 3 verifies.
-  std::vector<std::string> shared = patterns;
-  shared[3] = "L!";  // 'L' is '@' + 12: same first byte as ID 12, other key
-  const auto t = build_variant(Variant::FatAVX2, platform::cpu_features(), store_of(shared));
+  // Two buckets flagged at one position: bucket 12 (LA and Ar, whose nibbles
+  // together admit "Lr") fails, bucket 3 (Lr itself) verifies.
+  std::vector<std::string> shared;
+  for (int i = 0; i < 20; ++i) shared.push_back(std::string(1, static_cast<char>('@' + i)) + "#");
+  shared[3] = "LA";
+  shared[19] = "Ar";
+  shared[12] = "Lr";
+  const auto store = store_of(shared);
+  EXPECT_EQ(BucketSet(store, 16).buckets[12], (std::vector<PatternID>{3, 19}));
+  const auto t = build_variant(Variant::FatAVX2, platform::cpu_features(), store);
   ASSERT_TRUE(t);
-  EXPECT_EQ(find_in_copy(*t, "..L#" + std::string(20, '.')), "12@2..4");
+  EXPECT_EQ(find_in_copy(*t, "..Lr" + std::string(20, '.')), "12@2..4");
+  EXPECT_EQ(find_in_copy(*t, "..Lq" + std::string(20, '.')), "none");
 }
 
 TEST(TeddyKernels, EveryLengthAgainstTheReference) {
