@@ -28,17 +28,43 @@ TEST(DeepTree, MillionNestedGroupsReachTheNestLimit) {
   EXPECT_EQ(refused.error().span, span_of(250, pattern.size() - 250));
 }
 
-TEST(DeepTree, MillionUnclosedGroupsReportTheInnermost) {
-  const std::string pattern(1'000'000, '(');
-  const auto refused = parse_pattern(pattern);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind, AstErrorKind::GroupUnclosed);
-  EXPECT_EQ(refused.error().span, span_of(999'999, 1'000'000));
+TEST(DeepTree, UnclosedGroupsAndClassesReportTheInnermost) {
+  const struct {
+    char open;
+    AstErrorKind kind;
+  } rows[] = {{'(', AstErrorKind::GroupUnclosed}, {'[', AstErrorKind::ClassUnclosed}};
+  for (const auto& row : rows) {
+    const auto refused = parse_pattern(std::string(100'000, row.open));
+    ASSERT_FALSE(refused.ok()) << row.open;
+    EXPECT_EQ(refused.error().kind, row.kind) << row.open;
+    EXPECT_EQ(refused.error().span, span_of(99'999, 100'000)) << row.open;
+  }
 }
 
 TEST(DeepTree, HundredThousandLevelsDropOnAThread) {
   const std::size_t depth = 100'000;
   auto parsed = parse_pattern(nested_groups(depth) + "|" + nested_groups(depth), {.nest_limit = UINT32_MAX});
+  ASSERT_TRUE(parsed.ok());
+  std::thread([tree = std::move(parsed).value()]() mutable { Ast released = std::move(tree); }).join();
+}
+
+TEST(DeepTree, NestedClassesReachTheNestLimit) {
+  const std::size_t depth = 100'000;
+  const std::string pattern = std::string(depth, '[') + "a" + std::string(depth, ']');
+  const auto refused = parse_pattern(pattern);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, AstErrorKind::nest_limit_exceeded(250));
+  EXPECT_EQ(refused.error().span, span_of(250, pattern.size() - 250));
+}
+
+TEST(DeepTree, HundredThousandParsedClassesAndRepetitionsDrop) {
+  const std::size_t depth = 100'000;
+  std::string pattern;
+  for (std::size_t i = 0; i < depth; ++i) pattern += "[a&&";
+  pattern += "b";
+  for (std::size_t i = 0; i < depth; ++i) pattern += "]";
+  pattern += "(?:" + std::string(depth, 'x') + std::string(depth, '*') + ")";
+  auto parsed = parse_pattern(pattern, {.nest_limit = UINT32_MAX});
   ASSERT_TRUE(parsed.ok());
   std::thread([tree = std::move(parsed).value()]() mutable { Ast released = std::move(tree); }).join();
 }

@@ -21,6 +21,8 @@ struct DepthRow {
 const DepthRow kDepths[] = {
     {"a", 0},      {"", 0},        {"ab", 1},   {"(ab)", 2}, {"(a)", 1},       {"a|b", 1},
     {"a|bc", 2},   {"(?i)a", 1},   {"(?i)", 0}, {"((a))", 2}, {"(a)(b)", 2},  {"a(b|cd)", 4},
+    {"a{2}", 1},   {"a*b", 2},     {"[a]", 1},  {"[ab]", 2},  {"[[a]]", 2},   {"[a&&b]", 2},
+    {"[[ab]]", 3}, {"[a[b&&c]]", 4}, {"[a&&b--c]", 3}, {"[[:alpha:]]", 1}, {"\\pL+", 1},
 };
 
 TEST(NestDepthChecker, DepthOfEachPattern) {
@@ -50,6 +52,14 @@ TEST(NestDepthChecker, TheFirstGroupPastTheLimitIsNamed) {
   EXPECT_EQ(refused.error().kind, AstErrorKind::nest_limit_exceeded(250));
   EXPECT_EQ(refused.error().span, span_of(250, fails.size() - 250));
   EXPECT_EQ(refused.error().pattern, fails);
+}
+
+TEST(NestDepthChecker, NestedClassesCountEachBracket) {
+  const std::string fails = std::string(251, '[') + "a" + std::string(251, ']');
+  const auto refused = parse_pattern(fails);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, AstErrorKind::nest_limit_exceeded(250));
+  EXPECT_EQ(refused.error().span, span_of(250, fails.size() - 250));
 }
 
 TEST(NestDepthChecker, LargestLimitAllowsAnyDepth) {

@@ -5,31 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "regex/syntax/ast/parser_rows.h"
 #include "regex/syntax/ast/test_support.h"
 
 namespace zk::regex::syntax::ast {
 namespace {
 
-using testing::Options;
-using testing::outcome_text;
+using testing::check_rows;
 using testing::parse_pattern;
 using testing::span_of;
 
-struct Row {
-  const char* name;
-  const char* pattern;
-  const char* expected;  // tree text or "error: Kind at [start,end)"
-  Options options = {};
-};
-
-void check_rows(const std::vector<Row>& rows) {
-  for (const Row& row : rows) {
-    EXPECT_EQ(outcome_text(parse_pattern(row.pattern, row.options)), row.expected)
-        << row.name << ": pattern '" << row.pattern << "'";
-  }
-}
-
-const Options kX{.ignore_whitespace = true};
+const testing::Options kX = testing::kIgnoreWhitespace;
 
 TEST(Parser, TreesOfLiteralsGroupsAndAlternations) {
   check_rows({
@@ -57,6 +43,12 @@ TEST(Parser, TreesOfLiteralsGroupsAndAlternations) {
        "Cat(Group1(Lit(a)),NonCap()(Lit(b)),NamedP2<n>(Lit(c)),Group3(Lit(d)))"},
       {"dotted name", "(?<a.b[0]>x)", "Named1<a.b[0]>(Lit(x))"},
       {"underscore name", "(?<_x>y)", "Named1<_x>(Lit(y))"},
+      {"alphabetic name", "(?<\u00e9t\u00e9>x)", "Named1<\u00e9t\u00e9>(Lit(x))"},
+      {"decimal digit in name", "(?<a\u0663>x)", "Named1<a\u0663>(Lit(x))"},
+      {"letter number in name", "(?<a\u2163>x)", "Named1<a\u2163>(Lit(x))"},
+      {"other number in name", "(?<a\u00b2>x)", "Named1<a\u00b2>(Lit(x))"},
+      {"other number cannot start", "(?<\u00b2>x)", "error: GroupNameInvalid at [3,5)"},
+      {"symbol in name", "(?<a\u00a9>x)", "error: GroupNameInvalid at [4,6)"},
       {"non-ASCII literal", "é.", "Cat(Lit(U+00E9),Dot)"},
   });
 }

@@ -129,6 +129,14 @@ TEST(WalkAst, OrderOfCalls) {
   EXPECT_EQ(walked.value(), kExampleOrder);
 }
 
+TEST(WalkAst, OrderOfCallsForTheParsedPattern) {
+  const auto parsed = testing::parse_pattern("a(b|c)*[x&&[^y]]");
+  ASSERT_TRUE(parsed.ok());
+  auto walked = walk_ast(parsed.value(), Recorder{});
+  ASSERT_TRUE(walked.ok());
+  EXPECT_EQ(walked.value(), kExampleOrder);
+}
+
 TEST(WalkAst, FirstErrorEndsTheWalk) {
   const Ast tree = order_example();
   for (int fail_at : {1, 3, 9, 16, 19, 26}) {
