@@ -155,14 +155,15 @@ void BM_std_count(benchmark::State& state) {
 }
 
 // Times `grep -c ''` (a count of lines) over the 256 MiB of lines, written
-// once to a temporary file that stays in the page cache.
+// once to a temporary file that stays in the page cache. The count goes to a
+// file: with its output on /dev/null, grep may stop at the first line.
 void BM_GrepCountLines(benchmark::State& state) {
   const std::string path = "/tmp/zk_bench_bytesearch_lines.txt";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(text(true)), static_cast<std::streamsize>(kLargest));
   }
-  const std::string command = "grep -c '' " + path + " > /dev/null";
+  const std::string command = "grep -c '' " + path + " > " + path + ".count";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("grep failed");
@@ -171,6 +172,7 @@ void BM_GrepCountLines(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargest));
   std::remove(path.c_str());
+  std::remove((path + ".count").c_str());
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
