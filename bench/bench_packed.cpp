@@ -29,12 +29,14 @@ constexpr std::size_t kHaystackLen = std::size_t{256} << 20;
 const std::string& haystack() {
   static const std::string text = [] {
     static const char* const words[] = {
-        "the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "was", "with",
-        "be", "by", "on", "not", "he", "this", "are", "or", "his", "from", "at", "which",
-        "but", "have", "an", "had", "they", "you", "were", "their", "one", "all", "we",
-        "can", "her", "has", "there", "been", "if", "more", "when", "will", "would",
-        "who", "so", "no", "searching", "literal", "pattern", "between", "through",
-        "under", "water", "little", "people", "should", "because", "another", "around"};
+        "the",       "of",      "and",     "to",      "in",      "is",    "that",  "for",
+        "it",        "as",      "was",     "with",    "be",      "by",    "on",    "not",
+        "he",        "this",    "are",     "or",      "his",     "from",  "at",    "which",
+        "but",       "have",    "an",      "had",     "they",    "you",   "were",  "their",
+        "one",       "all",     "we",      "can",     "her",     "has",   "there", "been",
+        "if",        "more",    "when",    "will",    "would",   "who",   "so",    "no",
+        "searching", "literal", "pattern", "between", "through", "under", "water", "little",
+        "people",    "should",  "because", "another", "around"};
     std::mt19937 rng(12345);
     std::string out;
     out.reserve(kHaystackLen + 64);
@@ -141,8 +143,7 @@ void hyperscan(benchmark::State& state, std::vector<std::string> literals) {
   std::uint64_t matches = 0;
   for (auto _ : state) {
     matches = 0;
-    hs_scan(db, text.data(), static_cast<unsigned>(text.size()), 0, scratch, count_match,
-            &matches);
+    hs_scan(db, text.data(), static_cast<unsigned>(text.size()), 0, scratch, count_match, &matches);
     benchmark::DoNotOptimize(matches);
   }
   state.counters["matches"] = static_cast<double>(matches);

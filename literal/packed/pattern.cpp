@@ -11,8 +11,7 @@ std::string_view match_kind_name(MatchKind kind) {
 }
 
 void internal_error(std::string_view message) {
-  std::fprintf(stderr, "internal error: %.*s\n", static_cast<int>(message.size()),
-               message.data());
+  std::fprintf(stderr, "internal error: %.*s\n", static_cast<int>(message.size()), message.data());
   std::abort();
 }
 

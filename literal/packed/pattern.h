@@ -70,12 +70,14 @@ inline bool bytes_equal(const std::uint8_t* pattern, const std::uint8_t* haystac
                         std::size_t len) {
   if (len < 4) {
     switch (len) {
-      case 0: return true;
-      case 1: return pattern[0] == haystack[0];
-      case 2: return pattern[0] == haystack[0] && pattern[1] == haystack[1];
+      case 0:
+        return true;
+      case 1:
+        return pattern[0] == haystack[0];
+      case 2:
+        return pattern[0] == haystack[0] && pattern[1] == haystack[1];
       default:
-        return pattern[0] == haystack[0] && pattern[1] == haystack[1] &&
-               pattern[2] == haystack[2];
+        return pattern[0] == haystack[0] && pattern[1] == haystack[1] && pattern[2] == haystack[2];
     }
   }
   auto word = [](const std::uint8_t* at) {

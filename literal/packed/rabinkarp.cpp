@@ -10,8 +10,7 @@ RabinKarp::RabinKarp(std::shared_ptr<const Patterns> patterns) : patterns_(std::
   // shift by 64 or more would be undefined.
   hash_2pow_ = hash_len_ - 1 < 64 ? std::uint64_t{1} << (hash_len_ - 1) : 0;
   for (PatternID id : patterns_->order()) {
-    const std::uint64_t h =
-        hash(reinterpret_cast<const std::uint8_t*>(patterns_->get(id).data()));
+    const std::uint64_t h = hash(reinterpret_cast<const std::uint8_t*>(patterns_->get(id).data()));
     buckets_[h % kBuckets].push_back(Entry{h, id});
   }
 }
@@ -32,8 +31,7 @@ std::optional<aho_corasick::Match> RabinKarp::find_at(const std::uint8_t* haysta
       if (entry.hash != h) continue;
       const std::string& p = patterns_->get(entry.pattern);
       if (haystack_len - at >= p.size() &&
-          bytes_equal(reinterpret_cast<const std::uint8_t*>(p.data()), haystack + at,
-                      p.size())) {
+          bytes_equal(reinterpret_cast<const std::uint8_t*>(p.data()), haystack + at, p.size())) {
         return aho_corasick::Match{entry.pattern, at, at + p.size()};
       }
     }

@@ -21,8 +21,8 @@ std::optional<Searcher> Builder::build() const {
   if (config_.forced_kind == ForceAlgorithm::RabinKarp) {
     return Searcher(std::move(shared), std::nullopt);
   }
-  auto teddy = teddy::build(config_.heuristic_limits, config_.teddy_fat, config_.teddy_256bit,
-                            shared);
+  auto teddy =
+      teddy::build(config_.heuristic_limits, config_.teddy_fat, config_.teddy_256bit, shared);
   if (!teddy) return std::nullopt;
   return Searcher(std::move(shared), std::move(teddy));
 }

@@ -44,9 +44,9 @@ class Searcher {
                                              std::size_t start, std::size_t end) const;
   std::optional<aho_corasick::Match> find_in(std::string_view haystack, std::size_t start,
                                              std::size_t end) const {
-    return find_in(std::span(reinterpret_cast<const std::uint8_t*>(haystack.data()),
-                             haystack.size()),
-                   start, end);
+    return find_in(
+        std::span(reinterpret_cast<const std::uint8_t*>(haystack.data()), haystack.size()), start,
+        end);
   }
 
   // The shortest span Teddy searches; 0 when Rabin-Karp is forced.

@@ -49,8 +49,8 @@ const ForcedTeddy kForcedTeddy[] = {
 
 // Random literals over a small alphabet, so that matches, shared prefixes and
 // shared buckets are frequent, with the shortest exactly `shortest` bytes.
-std::vector<std::string> random_patterns(std::mt19937& rng, std::size_t count,
-                                         std::size_t shortest, std::string_view alphabet) {
+std::vector<std::string> random_patterns(std::mt19937& rng, std::size_t count, std::size_t shortest,
+                                         std::string_view alphabet) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t len = i == count / 2 ? shortest : shortest + rng() % 4;
@@ -236,8 +236,8 @@ TEST(RabinKarp, PowerOfTwoWrapsForLongPatterns) {
     EXPECT_EQ(rk.hash_2pow(), c.hash_2pow) << "length " << c.len;
     // The rolling hash stays exact when the oldest byte drops out entirely.
     std::string haystack = std::string(3, 'x') + std::string(c.len + 2, 'q') + "x";
-    const auto m = rk.find_at(reinterpret_cast<const std::uint8_t*>(haystack.data()),
-                              haystack.size(), 0);
+    const auto m =
+        rk.find_at(reinterpret_cast<const std::uint8_t*>(haystack.data()), haystack.size(), 0);
     EXPECT_EQ(match_text(m), match_text(Match{0, 3, 3 + c.len})) << "length " << c.len;
   }
 }
@@ -262,8 +262,8 @@ TEST(PackedSearcher, ShortSpansUseRabinKarpWithTheSameResult) {
   ASSERT_TRUE(teddy->uses_teddy());
   const std::string haystack = "..bar...foo.........................";
   for (std::size_t end = 0; end <= haystack.size(); ++end) {
-    const auto expected = BruteForce({"foo", "bar"}, MatchKind::LeftmostFirst, haystack)
-                              .find(0, end);
+    const auto expected =
+        BruteForce({"foo", "bar"}, MatchKind::LeftmostFirst, haystack).find(0, end);
     EXPECT_EQ(match_text(teddy->find_in(haystack, 0, end)), match_text(expected)) << end;
   }
 }
@@ -272,7 +272,8 @@ TEST(PackedSearcher, MemoryUsageAddsItsParts) {
   const auto rk = build({"abc", "defg"}, rabin_karp());
   ASSERT_TRUE(rk);
   const std::uint64_t store = 2 * (sizeof(std::string) + 4) + 7;
-  const std::uint64_t table = 64 * sizeof(std::vector<RabinKarp::Entry>) + 2 * sizeof(RabinKarp::Entry);
+  const std::uint64_t table =
+      64 * sizeof(std::vector<RabinKarp::Entry>) + 2 * sizeof(RabinKarp::Entry);
   EXPECT_EQ(rk->memory_usage(), store + table);
   Config slim;
   slim.teddy_256bit = false;

@@ -80,9 +80,12 @@ ZK_TARGET inline __m256i candidates(const Masks256& m, const std::uint8_t* cur,
       carry[0] = r;
     }
   } else {
-    if constexpr (N >= 2) result = _mm256_and_si256(result, lookup(m, N - 2, load_chunk<kFat>(cur - 1)));
-    if constexpr (N >= 3) result = _mm256_and_si256(result, lookup(m, N - 3, load_chunk<kFat>(cur - 2)));
-    if constexpr (N >= 4) result = _mm256_and_si256(result, lookup(m, 0, load_chunk<kFat>(cur - 3)));
+    if constexpr (N >= 2)
+      result = _mm256_and_si256(result, lookup(m, N - 2, load_chunk<kFat>(cur - 1)));
+    if constexpr (N >= 3)
+      result = _mm256_and_si256(result, lookup(m, N - 3, load_chunk<kFat>(cur - 2)));
+    if constexpr (N >= 4)
+      result = _mm256_and_si256(result, lookup(m, 0, load_chunk<kFat>(cur - 3)));
   }
   return result;
 }
@@ -92,7 +95,8 @@ template <bool kFat>
 ZK_TARGET inline std::uint32_t candidate_positions(__m256i c) {
   if constexpr (kFat) {
     const __m128i any = _mm_or_si128(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
-    return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) &
+    return ~static_cast<std::uint32_t>(
+               _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) &
            0xFFFF;
   } else {
     return ~static_cast<std::uint32_t>(
@@ -114,7 +118,8 @@ ZK_TARGET std::optional<TeddyMatch> find(const Layout& layout, const std::uint8_
     const __m256i c = candidates<N, kFat>(m, cur, carry);
     if (const std::uint32_t positions = candidate_positions<kFat>(c)) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(bucket_bytes), c);
-      if (auto match = verify_chunk<kFat>(layout.teddy, positions, bucket_bytes, cur - (N - 1), end)) {
+      if (auto match =
+              verify_chunk<kFat>(layout.teddy, positions, bucket_bytes, cur - (N - 1), end)) {
         return match;
       }
     }

@@ -9,18 +9,20 @@
 
 namespace zk::literal::packed::teddy {
 
-BucketSet::BucketSet(std::shared_ptr<const Patterns> patterns_in, std::size_t bucket_count)
+Teddy::Teddy(std::shared_ptr<const Patterns> patterns_in, std::size_t bucket_count)
     : patterns(std::move(patterns_in)), buckets(bucket_count) {
   if (patterns->len() < 1) internal_error("Teddy requires at least one pattern");
   if (patterns->minimum_len() < 1) internal_error("Teddy does not support zero-length patterns");
-  const std::size_t mask_len = static_cast<std::size_t>(std::min<std::uint64_t>(4, patterns->minimum_len()));
+  const std::size_t mask_len =
+      static_cast<std::size_t>(std::min<std::uint64_t>(4, patterns->minimum_len()));
   // Patterns with equal low nibbles in their first mask_len bytes share a
   // bucket; new keys take buckets from the top down.
   std::map<std::uint32_t, std::size_t> bucket_of_key;
   for (PatternID id : patterns->order()) {
     const std::string& p = patterns->get(id);
     std::uint32_t key = 0;
-    for (std::size_t k = 0; k < mask_len; ++k) key = (key << 4) | (static_cast<std::uint8_t>(p[k]) & 0x0F);
+    for (std::size_t k = 0; k < mask_len; ++k)
+      key = (key << 4) | (static_cast<std::uint8_t>(p[k]) & 0x0F);
     auto [it, inserted] = bucket_of_key.try_emplace(key, (bucket_count - 1) - (id % bucket_count));
     buckets[it->second].push_back(id);
   }
@@ -50,13 +52,12 @@ BucketSet::BucketSet(std::shared_ptr<const Patterns> patterns_in, std::size_t bu
   group_begin[bucket_count] = static_cast<std::uint32_t>(groups.size());
 }
 
-std::optional<TeddyMatch> verify_bucket_near_end(const BucketSet& teddy, std::size_t bucket,
-                                                 const std::uint8_t* at,
-                                                 const std::uint8_t* end) {
+std::optional<TeddyMatch> verify_bucket_near_end(const Teddy& teddy, std::size_t bucket,
+                                                 const std::uint8_t* at, const std::uint8_t* end) {
   const std::size_t room = static_cast<std::size_t>(end - at);
   for (std::uint32_t g = teddy.group_begin[bucket]; g < teddy.group_begin[bucket + 1]; ++g) {
-    const BucketSet::Group& group = teddy.groups[g];
-    for (std::size_t slot = 0; slot < BucketSet::kGroupSize && group.bytes[slot]; ++slot) {
+    const Teddy::Group& group = teddy.groups[g];
+    for (std::size_t slot = 0; slot < Teddy::kGroupSize && group.bytes[slot]; ++slot) {
       const std::size_t len = group.len[slot];
       if (len <= room && bytes_equal(group.bytes[slot], at, len)) {
         return TeddyMatch{group.pattern[slot], at, at + len};
@@ -109,7 +110,7 @@ std::string fmt_vector(const std::array<std::uint8_t, 32>& table, std::size_t wi
 
 }  // namespace
 
-std::string BucketSet::fmt_debug() const {
+std::string Teddy::fmt_debug() const {
   std::string out = "Teddy { patterns: " + patterns->fmt_debug() + ", buckets: [";
   for (std::size_t b = 0; b < buckets.size(); ++b) {
     if (b > 0) out += ", ";
@@ -135,8 +136,9 @@ std::string Layout::fmt_debug() const {
 }
 
 std::string Searcher::fmt_debug() const {
-  return "Searcher { imp: " + imp_->fmt_debug() + ", memory_usage: " +
-         std::to_string(memory_usage_) + ", minimum_len: " + std::to_string(minimum_len_) + " }";
+  return "Searcher { imp: " + imp_->fmt_debug() +
+         ", memory_usage: " + std::to_string(memory_usage_) +
+         ", minimum_len: " + std::to_string(minimum_len_) + " }";
 }
 
 namespace {
@@ -166,8 +168,8 @@ class SlimAVX2 final : public TeddySearcher {
         kernel128_(slim128_kernel(slim128_.mask_len)),
         kernel256_(slim256_kernel(slim256_.mask_len)) {}
   std::string fmt_debug() const override {
-    return "SlimAVX2 { slim128: " + slim128_.fmt_debug() +
-           ", slim256: " + slim256_.fmt_debug() + " }";
+    return "SlimAVX2 { slim128: " + slim128_.fmt_debug() + ", slim256: " + slim256_.fmt_debug() +
+           " }";
   }
   std::optional<TeddyMatch> find(const std::uint8_t* start,
                                  const std::uint8_t* end) const override {
@@ -190,7 +192,9 @@ class FatAVX2 final : public TeddySearcher {
  public:
   explicit FatAVX2(const std::shared_ptr<const Patterns>& patterns)
       : fat256_(patterns, true, 32), kernel_(fat256_kernel(fat256_.mask_len)) {}
-  std::string fmt_debug() const override { return "FatAVX2 { fat256: " + fat256_.fmt_debug() + " }"; }
+  std::string fmt_debug() const override {
+    return "FatAVX2 { fat256: " + fat256_.fmt_debug() + " }";
+  }
   std::optional<TeddyMatch> find(const std::uint8_t* start,
                                  const std::uint8_t* end) const override {
     return kernel_(fat256_, start, end);

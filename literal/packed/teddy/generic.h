@@ -1,12 +1,12 @@
-// The pieces shared by the Teddy variants and their kernels: the bucket set,
-// the nibble masks, the slim and fat layouts, and candidate verification.
+// What the Teddy variants and their kernels share: the bucket set, the
+// nibble masks, the slim and fat layouts, and candidate verification.
 #pragma once
 
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,14 +27,14 @@ namespace zk::literal::packed::teddy {
 // with the four words of a group at once, without a branch per pattern, and
 // most are rejected there without touching the store. Unused slots of a
 // group have a zero mask and a nonzero prefix, so they never agree.
-struct BucketSet {
-  BucketSet(std::shared_ptr<const Patterns> patterns, std::size_t bucket_count);
+struct Teddy {
+  Teddy(std::shared_ptr<const Patterns> patterns, std::size_t bucket_count);
   std::string fmt_debug() const;
 
   static constexpr std::size_t kGroupSize = 4;
   struct Group {
-    std::uint64_t prefix[kGroupSize];  // the first min(8, len) bytes as loaded
-    std::uint64_t mask[kGroupSize];    // ones over the bytes of those
+    std::uint64_t prefix[kGroupSize];       // the first min(8, len) bytes as loaded
+    std::uint64_t mask[kGroupSize];         // ones over the bytes of those
     const std::uint8_t* bytes[kGroupSize];  // the whole pattern, owned by the store
     std::uint32_t len[kGroupSize];
     PatternID pattern[kGroupSize];
@@ -61,7 +61,7 @@ struct Layout {
   Layout(std::shared_ptr<const Patterns> patterns, bool fat, std::size_t width);
   std::string fmt_debug() const;
 
-  BucketSet teddy;
+  Teddy teddy;
   std::size_t mask_len;
   std::size_t width;
   std::array<Mask, 4> masks{};
@@ -80,25 +80,23 @@ Kernel fat256_kernel(std::size_t mask_len);
 
 // The first pattern of `bucket`, in bucket order, matching at `at` and ending
 // at or before `end`, for candidates too close to `end` for a word load.
-std::optional<TeddyMatch> verify_bucket_near_end(const BucketSet& teddy, std::size_t bucket,
-                                                 const std::uint8_t* at,
-                                                 const std::uint8_t* end);
+std::optional<TeddyMatch> verify_bucket_near_end(const Teddy& teddy, std::size_t bucket,
+                                                 const std::uint8_t* at, const std::uint8_t* end);
 
 // The same for any candidate. Inlined into the kernels, so that the vector
 // registers of the chunk loop stay live across verification.
-ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_bucket(const BucketSet& teddy,
-                                                         std::size_t bucket,
+ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_bucket(const Teddy& teddy, std::size_t bucket,
                                                          const std::uint8_t* at,
                                                          const std::uint8_t* end) {
   const std::size_t room = static_cast<std::size_t>(end - at);
   if (room < 8) return verify_bucket_near_end(teddy, bucket, at, end);
   std::uint64_t word;
   std::memcpy(&word, at, sizeof word);
-  const BucketSet::Group* group = teddy.groups.data() + teddy.group_begin[bucket];
-  const BucketSet::Group* last = teddy.groups.data() + teddy.group_begin[bucket + 1];
+  const Teddy::Group* group = teddy.groups.data() + teddy.group_begin[bucket];
+  const Teddy::Group* last = teddy.groups.data() + teddy.group_begin[bucket + 1];
   for (; group != last; ++group) {
     unsigned agree = 0;
-    for (unsigned slot = 0; slot < BucketSet::kGroupSize; ++slot) {
+    for (unsigned slot = 0; slot < Teddy::kGroupSize; ++slot) {
       agree |= unsigned{(word & group->mask[slot]) == group->prefix[slot]} << slot;
     }
     while (agree != 0) {
@@ -120,8 +118,7 @@ ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_bucket(const BucketSet& teddy,
 // increasing position and, at one position, by increasing bucket; the one at
 // byte i starts at first + i.
 template <bool kFat>
-ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_chunk(const BucketSet& teddy,
-                                                        std::uint32_t positions,
+ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_chunk(const Teddy& teddy, std::uint32_t positions,
                                                         const std::uint8_t* bucket_bytes,
                                                         const std::uint8_t* first,
                                                         const std::uint8_t* end) {

@@ -77,7 +77,8 @@ ZK_TARGET std::optional<TeddyMatch> find(const Layout& layout, const std::uint8_
     const __m128i c = candidates<N>(m, cur, carry);
     if (const std::uint32_t positions = candidate_positions(c)) {
       _mm_store_si128(reinterpret_cast<__m128i*>(bucket_bytes), c);
-      if (auto match = verify_chunk<false>(layout.teddy, positions, bucket_bytes, cur - (N - 1), end)) {
+      if (auto match =
+              verify_chunk<false>(layout.teddy, positions, bucket_bytes, cur - (N - 1), end)) {
         return match;
       }
     }

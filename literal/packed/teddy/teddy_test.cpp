@@ -107,14 +107,14 @@ TEST(TeddyChoice, VariantTable) {
   }
 }
 
-TEST(TeddyChoice, MemoryUsageCountsBucketSets) {
+TEST(TeddyChoice, MemoryUsageCountsTeddys) {
   const auto store = store_of(distinct(10, 3));
   struct Case {
     Variant variant;
     std::uint64_t memory_usage;
   };
-  for (const Case& c : {Case{Variant::SlimSSSE3, 40}, Case{Variant::SlimAVX2, 80},
-                        Case{Variant::FatAVX2, 40}}) {
+  for (const Case& c :
+       {Case{Variant::SlimSSSE3, 40}, Case{Variant::SlimAVX2, 80}, Case{Variant::FatAVX2, 40}}) {
     const auto s = build_variant(c.variant, kAvx2, store);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->memory_usage(), c.memory_usage) << variant_name(s);
@@ -126,15 +126,16 @@ TEST(TeddyChoice, MemoryUsageCountsBucketSets) {
 
 TEST(TeddyBuckets, KeysShareBucketsFromTheTop) {
   // IDs 3 to 8 repeat foo's key; ID 9 opens a new key.
-  const auto store = store_of({"foo", "FOO", "bar", "foo", "foo", "foo", "foo", "foo", "foo", "baz"});
-  const BucketSet eight(store, 8);
+  const auto store =
+      store_of({"foo", "FOO", "bar", "foo", "foo", "foo", "foo", "foo", "foo", "baz"});
+  const Teddy eight(store, 8);
   std::vector<std::vector<PatternID>> expected(8);
   expected[7] = {0, 1, 3, 4, 5, 6, 7, 8};
   expected[5] = {2};
   expected[6] = {9};
   EXPECT_EQ(eight.buckets, expected);
 
-  const BucketSet sixteen(store, 16);
+  const Teddy sixteen(store, 16);
   std::vector<std::vector<PatternID>> expected16(16);
   expected16[15] = {0, 1, 3, 4, 5, 6, 7, 8};
   expected16[13] = {2};
@@ -145,7 +146,7 @@ TEST(TeddyBuckets, KeysShareBucketsFromTheTop) {
 TEST(TeddyBuckets, CaseVariantsShareABucketInStoreOrder) {
   // Leftmost-longest puts the longer ABCD first although it was added later.
   const auto store = store_of({"abc", "xyz", "ABCD"}, MatchKind::LeftmostLongest);
-  const BucketSet buckets(store, 8);
+  const Teddy buckets(store, 8);
   EXPECT_EQ(buckets.buckets[5], (std::vector<PatternID>{2, 0}));
   EXPECT_EQ(buckets.buckets[6], (std::vector<PatternID>{1}));
 }
@@ -161,7 +162,7 @@ TEST(TeddyMasks, NibbleBitsByLayout) {
   EXPECT_EQ(slim.masks[0].hi[22], 0x80);
   EXPECT_EQ(slim.masks[0].lo[2], 0x40);  // 'B' of pattern 1, bucket 6
   EXPECT_EQ(slim.masks[0].hi[4], 0x40);
-  EXPECT_EQ(slim.masks[1].lo[2], 0x80);  // 'B' of pattern 0 at position 1
+  EXPECT_EQ(slim.masks[1].lo[2], 0x80);    // 'B' of pattern 0 at position 1
   EXPECT_EQ(slim.masks[1].lo[0xA], 0x40);  // 'z' is 0x7A
   EXPECT_EQ(slim.masks[1].hi[7], 0x40);
 
@@ -256,7 +257,8 @@ TEST(TeddyKernels, SlimAVX2SwitchesWidthAtThirtyThreeBytesForN2) {
   for (std::size_t len : {32u, 33u}) {
     std::string haystack(len, '.');
     haystack.replace(len - 2, 2, "cd");
-    EXPECT_EQ(find_in_copy(*s, haystack), "1@" + std::to_string(len - 2) + ".." + std::to_string(len));
+    EXPECT_EQ(find_in_copy(*s, haystack),
+              "1@" + std::to_string(len - 2) + ".." + std::to_string(len));
     haystack.replace(3, 2, "ab");
     EXPECT_EQ(find_in_copy(*s, haystack), "0@3..5");
   }
@@ -282,7 +284,7 @@ TEST(TeddyKernels, FatVerifiesByPositionThenBucket) {
   shared[19] = "Ar";
   shared[12] = "Lr";
   const auto store = store_of(shared);
-  EXPECT_EQ(BucketSet(store, 16).buckets[12], (std::vector<PatternID>{3, 19}));
+  EXPECT_EQ(Teddy(store, 16).buckets[12], (std::vector<PatternID>{3, 19}));
   const auto t = build_variant(Variant::FatAVX2, platform::cpu_features(), store);
   ASSERT_TRUE(t);
   EXPECT_EQ(find_in_copy(*t, "..Lr" + std::string(20, '.')), "12@2..4");
@@ -292,7 +294,9 @@ TEST(TeddyKernels, FatVerifiesByPositionThenBucket) {
 TEST(TeddyKernels, EveryLengthAgainstTheReference) {
   const std::uint64_t features = platform::cpu_features();
   const std::vector<std::vector<std::string>> sets = {
-      {"a"}, {"ab", "ba", "bb"}, {"abc", "cab", "ABC", "bca", "ccc"},
+      {"a"},
+      {"ab", "ba", "bb"},
+      {"abc", "cab", "ABC", "bca", "ccc"},
       {"abcd", "dcba", "aaaa", "bbbbb", "abcdd", "ABCD", "cdab"},
   };
   // Matches spread thinly, so that most spans' leftmost match lies deep
@@ -311,13 +315,11 @@ TEST(TeddyKernels, EveryLengthAgainstTheReference) {
         for (std::size_t start = 0; start < haystack.size(); ++start) {
           for (std::size_t end = start + s->minimum_len(); end <= haystack.size(); ++end) {
             const auto expected = reference.find(start, end);
-            const std::string want =
-                expected ? std::to_string(expected->pattern) + "@" +
-                               std::to_string(expected->start - start) + ".." +
-                               std::to_string(expected->end - start)
-                         : "none";
-            ASSERT_EQ(find_in_copy(*s, std::string_view(haystack).substr(start, end - start)),
-                      want)
+            const std::string want = expected ? std::to_string(expected->pattern) + "@" +
+                                                    std::to_string(expected->start - start) + ".." +
+                                                    std::to_string(expected->end - start)
+                                              : "none";
+            ASSERT_EQ(find_in_copy(*s, std::string_view(haystack).substr(start, end - start)), want)
                 << kind.name << " span " << start << ".." << end;
           }
         }
