@@ -28,6 +28,21 @@ void check_span(const Span& span, std::size_t size) {
   if (span.start.offset > span.end.offset || span.end.offset > size) fail("span outside the pattern");
 }
 
+// The position just after the last character of `text`.
+Position end_position(std::string_view text) {
+  Position end;
+  for (std::size_t i = 0; i < text.size(); i += utf8_sequence_length(static_cast<unsigned char>(text[i]))) {
+    if (text[i] == '\n') {
+      ++end.line;
+      end.column = 1;
+    } else {
+      ++end.column;
+    }
+  }
+  end.offset = text.size();
+  return end;
+}
+
 // Counts nodes and checks every span it sees.
 struct SpanChecker {
   using Output = std::size_t;
@@ -102,6 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (const AstComment& comment : parsed.value().comments) check_span(comment.span, bytes.size());
+  // A root sequence, alternation or empty node spans the whole pattern, and
+  // its end position counts the pattern's lines and characters.
+  const Ast& root = parsed.value().ast;
+  if (root.kind() == AstKind::Concat || root.kind() == AstKind::Alternation || root.kind() == AstKind::Empty) {
+    const Span span = root.span();
+    if (span.start != Position{} || span.end != end_position(bytes)) fail("root span is not the pattern");
+  }
   auto walked = walk_ast(parsed.value().ast, SpanChecker{bytes.size()});
   if (!walked.ok() || walked.value() == 0) fail("walk did not visit the root");
   return 0;
