@@ -196,7 +196,7 @@ TEST(DifferentialTest, EveryKindAgainstBruteForce) {
                                    MatchKind::LeftmostLongest};
   const AutomatonKind kinds[] = {AutomatonKind::NoncontiguousNFA, AutomatonKind::ContiguousNFA,
                                  AutomatonKind::DFA};
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 800; ++round) {
     const std::vector<std::string> patterns = random_patterns(rng);
     std::string haystack;
     const std::size_t len = rng() % 24;
