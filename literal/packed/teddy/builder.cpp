@@ -52,21 +52,6 @@ Teddy::Teddy(std::shared_ptr<const Patterns> patterns_in, std::size_t bucket_cou
   group_begin[bucket_count] = static_cast<std::uint32_t>(groups.size());
 }
 
-std::optional<TeddyMatch> verify_bucket_near_end(const Teddy& teddy, std::size_t bucket,
-                                                 const std::uint8_t* at, const std::uint8_t* end) {
-  const std::size_t room = static_cast<std::size_t>(end - at);
-  for (std::uint32_t g = teddy.group_begin[bucket]; g < teddy.group_begin[bucket + 1]; ++g) {
-    const Teddy::Group& group = teddy.groups[g];
-    for (std::size_t slot = 0; slot < Teddy::kGroupSize && group.bytes[slot]; ++slot) {
-      const std::size_t len = group.len[slot];
-      if (len <= room && bytes_equal(group.bytes[slot], at, len)) {
-        return TeddyMatch{group.pattern[slot], at, at + len};
-      }
-    }
-  }
-  return std::nullopt;
-}
-
 Layout::Layout(std::shared_ptr<const Patterns> patterns, bool fat, std::size_t width_in)
     : teddy(std::move(patterns), fat ? 16 : 8),
       mask_len(static_cast<std::size_t>(std::min<std::uint64_t>(4, teddy.patterns->minimum_len()))),

@@ -23,10 +23,10 @@ namespace zk::literal::packed::teddy {
 // can match at one position do.
 //
 // For verification the bucket lists are also laid out in groups of four
-// patterns, each with its first 8 bytes as one word: a candidate is compared
-// with the four words of a group at once, without a branch per pattern, and
-// most are rejected there without touching the store. Unused slots of a
-// group have a zero mask and a nonzero prefix, so they never agree.
+// patterns, each with its first 8 bytes as one word, so that most candidates
+// are rejected by a masked word comparison per pattern without touching the
+// store. Unused slots of a group have a zero mask and a nonzero prefix, so
+// they never agree.
 struct Teddy {
   Teddy(std::shared_ptr<const Patterns> patterns, std::size_t bucket_count);
   std::string fmt_debug() const;
@@ -80,8 +80,22 @@ Kernel fat256_kernel(std::size_t mask_len);
 
 // The first pattern of `bucket`, in bucket order, matching at `at` and ending
 // at or before `end`, for candidates too close to `end` for a word load.
-std::optional<TeddyMatch> verify_bucket_near_end(const Teddy& teddy, std::size_t bucket,
-                                                 const std::uint8_t* at, const std::uint8_t* end);
+ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_bucket_near_end(const Teddy& teddy,
+                                                                  std::size_t bucket,
+                                                                  const std::uint8_t* at,
+                                                                  const std::uint8_t* end) {
+  const std::size_t room = static_cast<std::size_t>(end - at);
+  for (std::uint32_t g = teddy.group_begin[bucket]; g < teddy.group_begin[bucket + 1]; ++g) {
+    const Teddy::Group& group = teddy.groups[g];
+    for (std::size_t slot = 0; slot < Teddy::kGroupSize && group.bytes[slot]; ++slot) {
+      const std::size_t len = group.len[slot];
+      if (len <= room && bytes_equal(group.bytes[slot], at, len)) {
+        return TeddyMatch{group.pattern[slot], at, at + len};
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 // The same for any candidate. Inlined into the kernels, so that the vector
 // registers of the chunk loop stay live across verification.
@@ -95,17 +109,14 @@ ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_bucket(const Teddy& teddy, std
   const Teddy::Group* group = teddy.groups.data() + teddy.group_begin[bucket];
   const Teddy::Group* last = teddy.groups.data() + teddy.group_begin[bucket + 1];
   for (; group != last; ++group) {
-    unsigned agree = 0;
+    // Each test almost always fails and is predicted so; the tests stay
+    // scalar, leaving the vector registers of the chunk loop alone.
     for (unsigned slot = 0; slot < Teddy::kGroupSize; ++slot) {
-      agree |= unsigned{(word & group->mask[slot]) == group->prefix[slot]} << slot;
-    }
-    while (agree != 0) {
-      const unsigned slot = static_cast<unsigned>(std::countr_zero(agree));
+      if ((word & group->mask[slot]) != group->prefix[slot]) continue;
       const std::size_t len = group->len[slot];
       if (len <= room && (len <= 8 || bytes_equal(group->bytes[slot] + 8, at + 8, len - 8))) {
         return TeddyMatch{group->pattern[slot], at, at + len};
       }
-      agree &= agree - 1;
     }
   }
   return std::nullopt;
