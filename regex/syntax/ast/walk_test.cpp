@@ -189,6 +189,20 @@ TEST(WalkAst, UnionItemsAndNestedOperations) {
                             }));
 }
 
+TEST(WalkAst, NestedLeftOperationIsWalkedBeforeTheOuterOperands) {
+  const auto parsed = testing::parse_pattern("[a&&b--c]");
+  ASSERT_TRUE(parsed.ok());
+  auto walked = walk_ast(parsed.value(), Recorder{});
+  ASSERT_TRUE(walked.ok());
+  EXPECT_EQ(walked.value(), (std::vector<std::string>{
+                                "before_node class",      "before_class_op",     "before_class_op",
+                                "before_class_item a",    "after_class_item a",  "between_class_operands",
+                                "before_class_item b",    "after_class_item b",  "after_class_op",
+                                "between_class_operands", "before_class_item c", "after_class_item c",
+                                "after_class_op",         "after_node class",    "finish_traversal",
+                            }));
+}
+
 TEST(WalkAst, ParsedAlternationsCallBetweenBranchesOnly) {
   const auto parsed = testing::parse_pattern("a|bc|(d)");
   ASSERT_TRUE(parsed.ok());
