@@ -219,7 +219,7 @@ Compiler::Error Compiler::fill_failure_transitions() {
     queue.pop_front();
     for (std::uint32_t link = states[id].sparse; link != 0; link = nfa_.sparse_[link].link) {
       const Transition t = nfa_.sparse_[link];
-      queue.push_back(t.next);
+      queue.push_back(StateID{t.next});
       if (leftmost() && is_match_state(t.next)) {
         states[t.next].fail = kDeadState;
         continue;
