@@ -779,6 +779,12 @@ std::string capture_head(const Capture& cap) {
 
 }  // namespace
 
+std::string quoted_bytes(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  append_quoted(out, bytes);
+  return out;
+}
+
 std::string debug_text(const Class& cls) {
   if (const ClassUnicode* u = cls.unicode()) return class_set_text(u->set, debug_scalar);
   return class_set_text(cls.bytes()->set, debug_byte);

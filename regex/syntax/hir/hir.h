@@ -412,6 +412,8 @@ class Hir {
 
 // Debug texts (diagnostics only).
 std::string debug_text(const Hir& hir);
+// Bytes as a quoted string, printable ASCII as itself, other bytes escaped.
+std::string quoted_bytes(std::span<const std::uint8_t> bytes);
 std::string debug_text(const Class& cls);
 std::string debug_text(const ClassUnicode& cls);
 std::string debug_text(const ClassBytes& cls);
