@@ -2,7 +2,6 @@
 // both, and its dump.
 #include "literal/dfa/dfa.h"
 
-#include "literal/automaton/search.h"
 #include "literal/nfa/dump.h"
 
 namespace zk::literal::aho_corasick::dfa {
@@ -140,14 +139,7 @@ BuildResult<DFA> Builder::build(const std::vector<std::string>& patterns) const 
 
 std::uint64_t DFA::memory_usage() const {
   return trans_.size() * sizeof(StateID) + matches_.size() * sizeof(std::vector<PatternID>) +
-         matches_memory_usage_ + pattern_lens_.size() * sizeof(SmallIndex) +
-         (prefilter_ ? prefilter_->memory_usage() : 0);
-}
-
-FindResult DFA::find(const Input& input) const { return find_fwd(*this, input); }
-
-std::optional<MatchError> DFA::find_overlapping(const Input& input, AcOverlapState& state) const {
-  return find_overlapping_fwd(*this, input, state);
+         matches_memory_usage_ + shared_memory_usage();
 }
 
 void DFA::fmt_debug(std::string& out) const {

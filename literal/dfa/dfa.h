@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "literal/automaton/automaton.h"
+#include "literal/nfa/automaton_base.h"
 #include "literal/nfa/build_error.h"
 #include "literal/nfa/byte_classes.h"
 #include "literal/nfa/noncontiguous.h"
@@ -28,7 +29,7 @@
 
 namespace zk::literal::aho_corasick::dfa {
 
-class DFA final : public AcAutomaton {
+class DFA final : public AutomatonBase<DFA> {
  public:
   // InvalidInputAnchored or InvalidInputUnanchored for a start kind the DFA
   // was not built for.
@@ -43,34 +44,13 @@ class DFA final : public AcAutomaton {
   StateID next_state(Anchored, StateID id, std::uint8_t byte) const final {
     return trans_[id + byte_classes_[byte]];
   }
-  bool is_special(StateID id) const final { return id <= special_.max_special_id; }
-  bool is_dead(StateID id) const final { return id == kDeadState; }
-  bool is_match(StateID id) const final { return id - 1 < special_.max_match_id; }
-  bool is_start(StateID id) const final {
-    return id == special_.start_unanchored_id || id == special_.start_anchored_id;
-  }
-  MatchKind match_kind() const final { return match_kind_; }
   std::uint64_t match_len(StateID id) const final { return match_list(id).size(); }
   PatternID match_pattern(StateID id, std::uint64_t index) const final {
     return match_list(id).at(index);
   }
-  std::uint64_t patterns_len() const final { return pattern_lens_.size(); }
-  std::uint64_t pattern_len(PatternID pattern) const final { return pattern_lens_.at(pattern); }
-  std::uint64_t min_pattern_len() const final { return min_pattern_len_; }
-  std::uint64_t max_pattern_len() const final { return max_pattern_len_; }
   std::uint64_t memory_usage() const final;
-  const Prefilter* prefilter() const final { return prefilter_ ? &*prefilter_ : nullptr; }
-  FindResult find(const Input& input) const final;
-  std::optional<MatchError> find_overlapping(const Input& input,
-                                             AcOverlapState& state) const final;
   void fmt_debug(std::string& out) const final;
-  std::string debug() const {
-    std::string out;
-    fmt_debug(out);
-    return out;
-  }
 
-  const Special& special() const { return special_; }
   std::uint64_t state_len() const { return state_len_; }
   std::uint32_t stride2() const { return stride2_; }
   std::uint32_t alphabet_len() const { return alphabet_len_; }
@@ -86,16 +66,10 @@ class DFA final : public AcAutomaton {
   std::vector<StateID> trans_;
   std::vector<std::vector<PatternID>> matches_;
   std::uint64_t matches_memory_usage_ = 0;
-  std::vector<SmallIndex> pattern_lens_;
-  std::optional<Prefilter> prefilter_;
-  MatchKind match_kind_ = MatchKind::Standard;
   std::uint64_t state_len_ = 0;
   std::uint32_t alphabet_len_ = 1;
   std::uint32_t stride2_ = 0;
   ByteClasses byte_classes_ = ByteClasses::singletons();
-  std::uint64_t min_pattern_len_ = UINT64_MAX;
-  std::uint64_t max_pattern_len_ = 0;
-  Special special_;
 };
 
 // The DFA options: the start kind (Unanchored), byte classes (always on:

@@ -2,7 +2,6 @@
 // match access and dump.
 #include "literal/nfa/contiguous.h"
 
-#include "literal/automaton/search.h"
 #include "literal/nfa/dump.h"
 
 namespace zk::literal::aho_corasick::contiguous {
@@ -129,14 +128,7 @@ std::uint64_t NFA::state_words(StateID id) const {
 }
 
 std::uint64_t NFA::memory_usage() const {
-  return 4 * (words_.size() + pattern_lens_.size()) +
-         (prefilter_ ? prefilter_->memory_usage() : 0);
-}
-
-FindResult NFA::find(const Input& input) const { return find_fwd(*this, input); }
-
-std::optional<MatchError> NFA::find_overlapping(const Input& input, AcOverlapState& state) const {
-  return find_overlapping_fwd(*this, input, state);
+  return 4 * words_.size() + shared_memory_usage();
 }
 
 void NFA::fmt_debug(std::string& out) const {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "literal/automaton/automaton.h"
+#include "literal/nfa/automaton_base.h"
 #include "literal/nfa/build_error.h"
 #include "literal/nfa/byte_classes.h"
 #include "literal/nfa/noncontiguous.h"
@@ -33,7 +34,7 @@ inline constexpr std::uint32_t kKindOne = 254;
 inline constexpr std::uint32_t kKindDense = 255;
 inline constexpr std::uint32_t kSinglePattern = 1u << 31;
 
-class NFA final : public AcAutomaton {
+class NFA final : public AutomatonBase<NFA> {
  public:
   Result<StateID> start_state(Anchored anchored) const final {
     return anchored == Anchored::Yes ? special_.start_anchored_id : special_.start_unanchored_id;
@@ -61,36 +62,15 @@ class NFA final : public AcAutomaton {
       id = state[1];
     }
   }
-  bool is_special(StateID id) const final { return id <= special_.max_special_id; }
-  bool is_dead(StateID id) const final { return id == kDeadState; }
-  bool is_match(StateID id) const final { return id - 1 < special_.max_match_id; }
-  bool is_start(StateID id) const final {
-    return id == special_.start_unanchored_id || id == special_.start_anchored_id;
-  }
-  MatchKind match_kind() const final { return match_kind_; }
   std::uint64_t match_len(StateID id) const final {
     const std::uint32_t word = words_[match_offset(id)];
     return (word & kSinglePattern) != 0 ? 1 : word;
   }
   PatternID match_pattern(StateID id, std::uint64_t index) const final;
-  std::uint64_t patterns_len() const final { return pattern_lens_.size(); }
-  std::uint64_t pattern_len(PatternID pattern) const final { return pattern_lens_.at(pattern); }
-  std::uint64_t min_pattern_len() const final { return min_pattern_len_; }
-  std::uint64_t max_pattern_len() const final { return max_pattern_len_; }
   std::uint64_t memory_usage() const final;
-  const Prefilter* prefilter() const final { return prefilter_ ? &*prefilter_ : nullptr; }
-  FindResult find(const Input& input) const final;
-  std::optional<MatchError> find_overlapping(const Input& input,
-                                             AcOverlapState& state) const final;
   void fmt_debug(std::string& out) const final;
-  std::string debug() const {
-    std::string out;
-    fmt_debug(out);
-    return out;
-  }
 
   const std::vector<std::uint32_t>& words() const { return words_; }
-  const Special& special() const { return special_; }
   std::uint32_t alphabet_len() const { return alphabet_len_; }
 
  private:
@@ -108,15 +88,9 @@ class NFA final : public AcAutomaton {
   std::uint64_t state_words(StateID id) const;
 
   std::vector<std::uint32_t> words_;
-  std::vector<SmallIndex> pattern_lens_;
   std::uint64_t state_count_ = 0;
-  std::optional<Prefilter> prefilter_;
-  MatchKind match_kind_ = MatchKind::Standard;
   std::uint32_t alphabet_len_ = 1;
   ByteClasses byte_classes_ = ByteClasses::singletons();
-  std::uint64_t min_pattern_len_ = UINT64_MAX;
-  std::uint64_t max_pattern_len_ = 0;
-  Special special_;
 };
 
 // The conversion options: states below `dense_depth` (2) get dense rows;

@@ -5,7 +5,6 @@
 #include <deque>
 #include <utility>
 
-#include "literal/automaton/search.h"
 #include "literal/nfa/dump.h"
 
 namespace zk::literal::aho_corasick::noncontiguous {
@@ -358,14 +357,7 @@ PatternID NFA::match_pattern(StateID id, std::uint64_t index) const {
 std::uint64_t NFA::memory_usage() const {
   return states_.size() * sizeof(State) + sparse_.size() * sizeof(Transition) +
          dense_.size() * sizeof(StateID) + matches_.size() * sizeof(MatchEntry) +
-         pattern_lens_.size() * sizeof(SmallIndex) +
-         (prefilter_ ? prefilter_->memory_usage() : 0);
-}
-
-FindResult NFA::find(const Input& input) const { return find_fwd(*this, input); }
-
-std::optional<MatchError> NFA::find_overlapping(const Input& input, AcOverlapState& state) const {
-  return find_overlapping_fwd(*this, input, state);
+         shared_memory_usage();
 }
 
 void NFA::fmt_debug(std::string& out) const {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "literal/automaton/automaton.h"
+#include "literal/nfa/automaton_base.h"
 #include "literal/nfa/build_error.h"
 #include "literal/nfa/byte_classes.h"
 #include "literal/nfa/special.h"
@@ -58,7 +59,7 @@ struct MatchEntry {
   std::uint32_t link = 0;
 };
 
-class NFA final : public AcAutomaton {
+class NFA final : public AutomatonBase<NFA> {
  public:
   // The explicit transition of `id` on `byte`, or FAIL.
   StateID follow_transition(StateID id, std::uint8_t byte) const {
@@ -81,30 +82,10 @@ class NFA final : public AcAutomaton {
       id = states_[id].fail;
     }
   }
-  bool is_special(StateID id) const final { return id <= special_.max_special_id; }
-  bool is_dead(StateID id) const final { return id == kDeadState; }
-  bool is_match(StateID id) const final { return id - 1 < special_.max_match_id; }
-  bool is_start(StateID id) const final {
-    return id == special_.start_unanchored_id || id == special_.start_anchored_id;
-  }
-  MatchKind match_kind() const final { return match_kind_; }
   std::uint64_t match_len(StateID id) const final;
   PatternID match_pattern(StateID id, std::uint64_t index) const final;
-  std::uint64_t patterns_len() const final { return pattern_lens_.size(); }
-  std::uint64_t pattern_len(PatternID pattern) const final { return pattern_lens_.at(pattern); }
-  std::uint64_t min_pattern_len() const final { return min_pattern_len_; }
-  std::uint64_t max_pattern_len() const final { return max_pattern_len_; }
   std::uint64_t memory_usage() const final;
-  const Prefilter* prefilter() const final { return prefilter_ ? &*prefilter_ : nullptr; }
-  FindResult find(const Input& input) const final;
-  std::optional<MatchError> find_overlapping(const Input& input,
-                                             AcOverlapState& state) const final;
   void fmt_debug(std::string& out) const final;
-  std::string debug() const {
-    std::string out;
-    fmt_debug(out);
-    return out;
-  }
 
   // Read access for the conversions.
   std::uint64_t states_len() const { return states_.size(); }
@@ -124,25 +105,16 @@ class NFA final : public AcAutomaton {
       f(matches_[link].pid);
     }
   }
-  const Special& special() const { return special_; }
   const ByteClasses& byte_classes() const { return byte_classes_; }
-  const std::vector<SmallIndex>& pattern_lens() const { return pattern_lens_; }
-  const std::optional<Prefilter>& shared_prefilter() const { return prefilter_; }
 
  private:
   friend class Compiler;
 
-  MatchKind match_kind_ = MatchKind::Standard;
   std::vector<State> states_;
   std::vector<Transition> sparse_;
   std::vector<StateID> dense_;
   std::vector<MatchEntry> matches_;
-  std::vector<SmallIndex> pattern_lens_;
-  std::optional<Prefilter> prefilter_;
   ByteClasses byte_classes_ = ByteClasses::singletons();
-  std::uint64_t min_pattern_len_ = UINT64_MAX;
-  std::uint64_t max_pattern_len_ = 0;
-  Special special_;
 };
 
 // The build options: match kind (Standard), prefilter (on) and the depth
