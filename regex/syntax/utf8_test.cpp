@@ -126,6 +126,15 @@ TEST(Utf8SequencesTest, RandomRangesMatchExactlyTheirEncodings) {
   }
 }
 
+TEST(Utf8SequencesTest, NonScalarEndsStop) {
+  EXPECT_DEATH(
+      {
+        Utf8Sequences it(0x110000, 0x110001);
+        (void)it.next();
+      },
+      "not scalar values");
+}
+
 TEST(Utf8DecodeTest, RejectsInvalidForms) {
   const std::vector<std::vector<std::uint8_t>> invalid = {
       {0x80}, {0xC0, 0x80}, {0xC1, 0xBF}, {0xE0, 0x80, 0x80}, {0xED, 0xA0, 0x80}, {0xF4, 0x90, 0x80, 0x80},

@@ -212,6 +212,21 @@ TEST(HirTest, EqualityIgnoresFoldedFlag) {
   EXPECT_FALSE(Hir::capture(Capture(1, "x", lit("a"))) == Hir::capture(Capture(1, "y", lit("a"))));
 }
 
+TEST(HirTest, MergedClassesKeepFoldedOnlyWhenAllWere) {
+  ClassUnicode a({{'a', 'a'}, {'A', 'A'}});
+  a.fold_case();
+  ClassUnicode b({{'b', 'b'}, {'B', 'B'}});
+  b.fold_case();
+  Hir folded = Hir::alternation(list(Hir::class_(a), Hir::class_(b)));
+  ASSERT_TRUE(folded.is<Class>());
+  EXPECT_TRUE(folded.get<Class>()->unicode()->set.folded());
+  Hir mixed = Hir::alternation(list(Hir::class_(a), uclass({{'x', 'y'}})));
+  EXPECT_FALSE(mixed.get<Class>()->unicode()->set.folded());
+  // A converted byte class counts as not folded.
+  Hir converted = Hir::alternation(list(Hir::class_(a), bclass({{'x', 'y'}})));
+  EXPECT_FALSE(converted.get<Class>()->unicode()->set.folded());
+}
+
 TEST(HirTest, LookSetDebugText) {
   EXPECT_EQ(debug_text(LookSet()), "\xE2\x88\x85");
   LookSet set = LookSet().insert(Look::WordEndHalfUnicode).insert(Look::Start).insert(Look::WordUnicode).insert(Look::EndLF);

@@ -58,6 +58,13 @@ struct ClassBytesRange {
   static Bound increment(Bound v) { return static_cast<Bound>(v + 1); }
   static Bound decrement(Bound v) { return static_cast<Bound>(v - 1); }
 
+  // The intersection with `other`, or nothing; whether this range lies
+  // inside `other`; this range minus `other` (zero, one or two ranges, the
+  // lower first).
+  std::optional<ClassBytesRange> intersect(const ClassBytesRange& other) const;
+  bool is_subset(const ClassBytesRange& other) const;
+  std::pair<std::optional<ClassBytesRange>, std::optional<ClassBytesRange>> difference(const ClassBytesRange& other) const;
+
   bool operator==(const ClassBytesRange&) const = default;
 };
 
@@ -86,6 +93,13 @@ struct ClassUnicodeRange {
 
   static Bound increment(Bound v) { return v == 0xD7FF ? 0xE000 : v + 1; }
   static Bound decrement(Bound v) { return v == 0xE000 ? 0xD7FF : v - 1; }
+
+  // The intersection with `other`, or nothing; whether this range lies
+  // inside `other`; this range minus `other` (zero, one or two ranges, the
+  // lower first).
+  std::optional<ClassUnicodeRange> intersect(const ClassUnicodeRange& other) const;
+  bool is_subset(const ClassUnicodeRange& other) const;
+  std::pair<std::optional<ClassUnicodeRange>, std::optional<ClassUnicodeRange>> difference(const ClassUnicodeRange& other) const;
 
   bool operator==(const ClassUnicodeRange&) const = default;
 };
@@ -130,6 +144,27 @@ struct RangeOps {
     return a.start < b.start || (a.start == b.start && a.end < b.end);
   }
 };
+
+inline std::optional<ClassBytesRange> ClassBytesRange::intersect(const ClassBytesRange& other) const {
+  return RangeOps<ClassBytesRange>::intersect(*this, other);
+}
+inline bool ClassBytesRange::is_subset(const ClassBytesRange& other) const {
+  return RangeOps<ClassBytesRange>::is_subset(*this, other);
+}
+inline std::pair<std::optional<ClassBytesRange>, std::optional<ClassBytesRange>> ClassBytesRange::difference(
+    const ClassBytesRange& other) const {
+  return RangeOps<ClassBytesRange>::difference(*this, other);
+}
+inline std::optional<ClassUnicodeRange> ClassUnicodeRange::intersect(const ClassUnicodeRange& other) const {
+  return RangeOps<ClassUnicodeRange>::intersect(*this, other);
+}
+inline bool ClassUnicodeRange::is_subset(const ClassUnicodeRange& other) const {
+  return RangeOps<ClassUnicodeRange>::is_subset(*this, other);
+}
+inline std::pair<std::optional<ClassUnicodeRange>, std::optional<ClassUnicodeRange>> ClassUnicodeRange::difference(
+    const ClassUnicodeRange& other) const {
+  return RangeOps<ClassUnicodeRange>::difference(*this, other);
+}
 
 // A canonical set of ranges. `Range` is ClassBytesRange or ClassUnicodeRange.
 template <typename Range>

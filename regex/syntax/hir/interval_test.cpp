@@ -168,6 +168,25 @@ TEST(IntervalSetTest, ScalarOperations) {
   EXPECT_EQ(text(cut), "E000-E100");
 }
 
+TEST(IntervalSetTest, RangeOperations) {
+  EXPECT_EQ(B('z', 'a'), B('a', 'z'));
+  EXPECT_EQ(B(0, 0xFF).len(), 256u);
+  EXPECT_EQ(B('a', 'm').intersect(B('h', 'z')), B('h', 'm'));
+  EXPECT_FALSE(B('a', 'c').intersect(B('d', 'z')).has_value());
+  EXPECT_TRUE(B('c', 'd').is_subset(B('a', 'z')));
+  auto [lower, upper] = B('a', 'z').difference(B('c', 'e'));
+  EXPECT_EQ(lower, B('a', 'b'));
+  EXPECT_EQ(upper, B('f', 'z'));
+  auto [only, none] = B('a', 'e').difference(B('a', 'c'));
+  EXPECT_EQ(only, B('d', 'e'));
+  EXPECT_FALSE(none.has_value());
+  auto [gone, gone2] = B('b', 'c').difference(B('a', 'z'));
+  EXPECT_FALSE(gone.has_value() || gone2.has_value());
+  auto [below, above] = U(0xD000, 0xE100).difference(U(0xD7FF, 0xE000));
+  EXPECT_EQ(below, U(0xD000, 0xD7FE));
+  EXPECT_EQ(above, U(0xE001, 0xE100));
+}
+
 TEST(IntervalSetTest, SurrogateEndsAreTrimmed) {
   EXPECT_FALSE(U::scalar_range(0xD800, 0xDFFF).has_value());
   EXPECT_EQ(U::scalar_range(0xD900, 0xE005), U(0xE000, 0xE005));
