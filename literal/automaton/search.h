@@ -174,25 +174,30 @@ std::optional<MatchError> find_overlapping_fwd(const Aut& aut, const Input& inpu
       st.pending.reset();
     }
   }
-  while (st.pos < end) {
-    id = aut.next_state(mode, id, bytes[st.pos]);
+  // The walk keeps its position in a register: stores through `st` could
+  // alias the haystack bytes and would be reloaded on every byte.
+  std::uint64_t pos = st.pos;
+  while (pos < end) {
+    id = aut.next_state(mode, id, bytes[pos]);
     if (aut.is_special(id)) [[unlikely]] {
       st.state = id;
+      st.pos = pos;
       if (aut.is_dead(id)) return std::nullopt;
       if (aut.is_match(id)) {
-        if (report_overlapping(aut, input, id, 0, st.pos + 1, st)) return std::nullopt;
+        if (report_overlapping(aut, input, id, 0, pos + 1, st)) return std::nullopt;
       } else if (pre != nullptr) {
-        const ScanCandidate candidate = pre->find_in(haystack, st.pos, end);
+        const ScanCandidate candidate = pre->find_in(haystack, pos, end);
         if (candidate.kind == ScanCandidate::Kind::None) return std::nullopt;
         const std::uint64_t next = candidate.position();
-        if (next > st.pos) {
-          st.pos = next;
+        if (next > pos) {
+          pos = next;
           continue;
         }
       }
     }
-    st.pos += 1;
+    pos += 1;
   }
+  st.pos = pos;
   st.state = id;
   return std::nullopt;
 }
