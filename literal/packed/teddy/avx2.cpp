@@ -115,6 +115,9 @@ ZK_TARGET std::optional<TeddyMatch> find(const Layout& layout, const std::uint8_
   __m256i carry[3] = {ones, ones, ones};
   alignas(32) std::uint8_t bucket_bytes[32];
   while (cur <= last) {
+    if (static_cast<std::size_t>(end - cur) > kPrefetchDistance) {
+      _mm_prefetch(reinterpret_cast<const char*>(cur + kPrefetchDistance), _MM_HINT_T0);
+    }
     const __m256i c = candidates<N, kFat>(m, cur, carry);
     if (const std::uint32_t positions = candidate_positions<kFat>(c)) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(bucket_bytes), c);

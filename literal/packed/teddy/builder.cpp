@@ -1,6 +1,5 @@
 // Variant choice, bucket assignment and masks of the Teddy variants.
 #include <algorithm>
-#include <cinttypes>
 #include <cstring>
 #include <map>
 

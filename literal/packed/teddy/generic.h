@@ -67,6 +67,11 @@ struct Layout {
   std::array<Mask, 4> masks{};
 };
 
+// How far ahead of the chunk loop the kernels ask for haystack bytes to be
+// brought into the cache: the loop's work per byte leaves the hardware's own
+// prefetching behind on long haystacks. Never beyond the span.
+inline constexpr std::size_t kPrefetchDistance = 2048;
+
 using Kernel = std::optional<TeddyMatch> (*)(const Layout& layout, const std::uint8_t* start,
                                              const std::uint8_t* end);
 

@@ -74,6 +74,9 @@ ZK_TARGET std::optional<TeddyMatch> find(const Layout& layout, const std::uint8_
   const std::uint8_t* last = end - 16;
   alignas(16) std::uint8_t bucket_bytes[16];
   while (cur <= last) {
+    if (static_cast<std::size_t>(end - cur) > kPrefetchDistance) {
+      _mm_prefetch(reinterpret_cast<const char*>(cur + kPrefetchDistance), _MM_HINT_T0);
+    }
     const __m128i c = candidates<N>(m, cur, carry);
     if (const std::uint32_t positions = candidate_positions(c)) {
       _mm_store_si128(reinterpret_cast<__m128i*>(bucket_bytes), c);
