@@ -1,4 +1,11 @@
-# The pieces at the root of regex/syntax: UTF-8 sequences of scalar ranges.
+# The pieces at the root of regex/syntax: UTF-8 sequences of scalar ranges,
+# and the display of parse and translation errors.
 zk_library(syntax SOURCES utf8.cpp)
 
 zk_test(utf8_test SOURCES utf8_test.cpp DEPS zk_syntax)
+
+zk_library(syntax_error SOURCES error.cpp DEPS zk_syntax_ast zk_syntax_translate)
+zk_test(syntax_error_test SOURCES error_test.cpp DEPS zk_syntax_error)
+
+# Pattern text through parsing, translation and the display of any error.
+zk_fuzz(syntax_translate_fuzz SOURCES translate_fuzz.cpp DEPS zk_syntax_error)
