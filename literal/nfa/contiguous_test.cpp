@@ -100,6 +100,29 @@ TEST(ContiguousTest, NextStateFollowsFailureLinksUnanchoredOnly) {
   EXPECT_EQ(nfa.match_pattern(bce, 0), 1u);
 }
 
+TEST(ContiguousTest, SharesThePrefilterAndCanUseOneClassPerByte) {
+  BuildResult<noncontiguous::NFA> nnfa =
+      noncontiguous::Builder().build(std::vector<std::string>{"ab", "cd"});
+  ASSERT_TRUE(nnfa.ok());
+  ASSERT_NE(nnfa.value().prefilter(), nullptr);
+  BuildResult<NFA> nfa = Builder().build_from_noncontiguous(nnfa.value());
+  ASSERT_TRUE(nfa.ok());
+  ASSERT_NE(nfa.value().prefilter(), nullptr);
+  EXPECT_EQ(&nfa.value().prefilter()->scanner(), &nnfa.value().prefilter()->scanner());
+  EXPECT_EQ(nfa.value().memory_usage(),
+            4 * (nfa.value().words().size() + 2) + nnfa.value().prefilter()->memory_usage());
+
+  BuildResult<NFA> singletons =
+      Builder().byte_classes(false).build_from_noncontiguous(nnfa.value());
+  ASSERT_TRUE(singletons.ok());
+  EXPECT_EQ(singletons.value().alphabet_len(), 256u);
+  // Every state here is dense (2 + 256 words); the two match states before
+  // the starts add a match word each.
+  EXPECT_EQ(singletons.value().special().start_unanchored_id, 258u + 2 * 259u);
+  Input input("xxcd");
+  EXPECT_EQ(singletons.value().find(input).value(), (Match{1, 2, 4}));
+}
+
 TEST(ContiguousTest, Dump) {
   const NFA nfa = build({"ab", "b"});
   EXPECT_EQ(nfa.debug(),

@@ -51,7 +51,8 @@ TEST(NoncontiguousTest, EmptyPatternList) {
 
 TEST(NoncontiguousTest, EmptyPatternMakesTheStartsMatch) {
   for (MatchKind kind : {MatchKind::Standard, MatchKind::LeftmostFirst}) {
-    const NFA nfa = build({"ab", "", "b"}, kind);
+    // "cb" fails to "b", whose list already holds the empty pattern.
+    const NFA nfa = build({"ab", "", "b", "cb"}, kind);
     const Special& special = nfa.special();
     EXPECT_EQ(special.max_match_id, special.start_anchored_id);
     EXPECT_TRUE(nfa.is_match(special.start_unanchored_id));
@@ -87,6 +88,33 @@ TEST(NoncontiguousTest, LeftmostFirstDropsPatternsBehindAnEarlierPrefix) {
 
   const NFA longest = build({"abc", "abcd"}, MatchKind::LeftmostLongest);
   EXPECT_EQ(matches_of(longest, walk(longest, "abcd", Anchored::Yes)), std::vector<PatternID>{1});
+}
+
+TEST(NoncontiguousTest, OverlappingSearchReportsEachEmptyMatchOnce) {
+  // "ba" fails to "a", whose list already holds the empty pattern.
+  const NFA nfa = build({"", "a", "ba"});
+  const Input input("ba");
+  AcOverlapState state;
+  std::vector<Match> got;
+  for (;;) {
+    ASSERT_FALSE(nfa.find_overlapping(input, state).has_value());
+    if (!state.found) break;
+    got.push_back(*state.found);
+  }
+  EXPECT_EQ(got, (std::vector<Match>{{0, 0, 0}, {0, 1, 1}, {2, 0, 2}, {1, 1, 2}, {0, 2, 2}}));
+}
+
+TEST(NoncontiguousTest, PrefilterSeesEveryPattern) {
+  // The shadowed "abcd" adds nothing to the trie yet still counts, so the
+  // prefilter is not the single-pattern substring finder.
+  const NFA nfa = build({"abc", "abcd"}, MatchKind::LeftmostFirst);
+  ASSERT_NE(nfa.prefilter(), nullptr);
+  EXPECT_EQ(nfa.prefilter()->debug(), "StartBytesOne { byte1: 97 }");
+
+  const NFA single = build({"abc"}, MatchKind::LeftmostFirst);
+  const NFA plain = build({"abc"}, MatchKind::LeftmostFirst, false);
+  EXPECT_EQ(single.memory_usage(), plain.memory_usage() + 3);
+  EXPECT_EQ(single.find(Input("xxabc")).value(), (Match{0, 2, 5}));
 }
 
 TEST(NoncontiguousTest, EqualPatternsShareOneState) {
