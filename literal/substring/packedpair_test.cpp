@@ -104,15 +104,15 @@ TEST(PackedPairFinder, CandidateIsFirstPositionHoldingBothBytes) {
       Bytes haystack(len);
       for (auto& b : haystack) b = static_cast<std::uint8_t>('a' + letter(rng));
       std::optional<std::size_t> expected;
-      for (std::size_t at = 0; at + finder.min_haystack() <= len + width - 1 && at + 6 < len; ++at) {
+      for (std::size_t at = 0; at + 6 < len; ++at) {
         if (haystack[at + 3] == 'a' && haystack[at + 6] == 'c') {
           expected = at;
           break;
         }
       }
       const auto got = finder.find_candidate(haystack);
-      // Positions whose loads would pass the end are never candidates, so
-      // compare only where the reference found one within reach.
+      // Every start of a possible occurrence is scanned; candidates too close
+      // to the end for the needle may or may not be.
       if (expected && *expected + needle.size() <= len) {
         ASSERT_EQ(got, expected) << "width " << width << " len " << len;
       } else if (got) {
