@@ -104,37 +104,49 @@ ZK_TARGET inline std::uint32_t candidate_positions(__m256i c) {
   }
 }
 
-template <std::size_t N, bool kFat>
-ZK_TARGET std::optional<TeddyMatch> find(const Layout& layout, const std::uint8_t* start,
-                                         const std::uint8_t* end) {
+// The chunk loop from `cur` while cur <= stop, prefetching ahead when asked.
+template <std::size_t N, bool kFat, bool kPrefetch>
+ZK_TARGET ZK_ALWAYS_INLINE std::optional<TeddyMatch> scan(const Masks256& m, const Teddy& teddy,
+                                                          const std::uint8_t*& cur,
+                                                          const std::uint8_t* stop,
+                                                          const std::uint8_t* end,
+                                                          __m256i (&carry)[3]) {
   constexpr std::size_t kChunk = kFat ? 16 : 32;
-  const Masks256 m = load_masks(layout, N);
-  const std::uint8_t* cur = start + (N - 1);
-  const std::uint8_t* last = end - kChunk;
-  const __m256i ones = _mm256_set1_epi8(-1);
-  __m256i carry[3] = {ones, ones, ones};
   alignas(32) std::uint8_t bucket_bytes[32];
-  while (cur <= last) {
-    if (static_cast<std::size_t>(end - cur) > kPrefetchDistance) {
+  for (; cur <= stop; cur += kChunk) {
+    if constexpr (kPrefetch) {
       _mm_prefetch(reinterpret_cast<const char*>(cur + kPrefetchDistance), _MM_HINT_T0);
     }
     const __m256i c = candidates<N, kFat>(m, cur, carry);
     if (const std::uint32_t positions = candidate_positions<kFat>(c)) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(bucket_bytes), c);
-      if (auto match =
-              verify_chunk<kFat>(layout.teddy, positions, bucket_bytes, cur - (N - 1), end)) {
+      if (auto match = verify_chunk<kFat>(teddy, positions, bucket_bytes, cur - (N - 1), end)) {
         return match;
       }
     }
-    cur += kChunk;
   }
+  return std::nullopt;
+}
+
+template <std::size_t N, bool kFat>
+ZK_TARGET std::optional<TeddyMatch> find(const Layout& layout, const std::uint8_t* start,
+                                         const std::uint8_t* end) {
+  constexpr std::size_t kChunk = kFat ? 16 : 32;
+  const Masks256 m = load_masks(layout, N);
+  const __m256i ones = _mm256_set1_epi8(-1);
+  __m256i carry[3] = {ones, ones, ones};
+  const std::uint8_t* cur = start + (N - 1);
+  const std::uint8_t* last = end - kChunk;
+  // Chunks more than the prefetch distance from the end prefetch ahead.
+  if (static_cast<std::size_t>(end - start) > kPrefetchDistance) {
+    const std::uint8_t* stop = end - kPrefetchDistance - 1;
+    if (auto match = scan<N, kFat, true>(m, layout.teddy, cur, stop, end, carry)) return match;
+  }
+  if (auto match = scan<N, kFat, false>(m, layout.teddy, cur, last, end, carry)) return match;
   if (cur < end) {
     carry[0] = carry[1] = carry[2] = ones;
-    const __m256i c = candidates<N, kFat>(m, last, carry);
-    if (const std::uint32_t positions = candidate_positions<kFat>(c)) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(bucket_bytes), c);
-      return verify_chunk<kFat>(layout.teddy, positions, bucket_bytes, last - (N - 1), end);
-    }
+    cur = last;
+    return scan<N, kFat, false>(m, layout.teddy, cur, last, end, carry);
   }
   return std::nullopt;
 }

@@ -60,6 +60,29 @@ ZK_TARGET inline std::uint32_t candidate_positions(__m128i c) {
          0xFFFF;
 }
 
+// The chunk loop from `cur` while cur <= stop, prefetching ahead when asked.
+template <std::size_t N, bool kPrefetch>
+ZK_TARGET ZK_ALWAYS_INLINE std::optional<TeddyMatch> scan(const Masks128& m, const Teddy& teddy,
+                                                          const std::uint8_t*& cur,
+                                                          const std::uint8_t* stop,
+                                                          const std::uint8_t* end,
+                                                          __m128i (&carry)[3]) {
+  alignas(16) std::uint8_t bucket_bytes[16];
+  for (; cur <= stop; cur += 16) {
+    if constexpr (kPrefetch) {
+      _mm_prefetch(reinterpret_cast<const char*>(cur + kPrefetchDistance), _MM_HINT_T0);
+    }
+    const __m128i c = candidates<N>(m, cur, carry);
+    if (const std::uint32_t positions = candidate_positions(c)) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(bucket_bytes), c);
+      if (auto match = verify_chunk<false>(teddy, positions, bucket_bytes, cur - (N - 1), end)) {
+        return match;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 template <std::size_t N>
 ZK_TARGET std::optional<TeddyMatch> find(const Layout& layout, const std::uint8_t* start,
                                          const std::uint8_t* end) {
@@ -72,28 +95,16 @@ ZK_TARGET std::optional<TeddyMatch> find(const Layout& layout, const std::uint8_
   __m128i carry[3] = {ones, ones, ones};
   const std::uint8_t* cur = start + (N - 1);
   const std::uint8_t* last = end - 16;
-  alignas(16) std::uint8_t bucket_bytes[16];
-  while (cur <= last) {
-    if (static_cast<std::size_t>(end - cur) > kPrefetchDistance) {
-      _mm_prefetch(reinterpret_cast<const char*>(cur + kPrefetchDistance), _MM_HINT_T0);
-    }
-    const __m128i c = candidates<N>(m, cur, carry);
-    if (const std::uint32_t positions = candidate_positions(c)) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(bucket_bytes), c);
-      if (auto match =
-              verify_chunk<false>(layout.teddy, positions, bucket_bytes, cur - (N - 1), end)) {
-        return match;
-      }
-    }
-    cur += 16;
+  // Chunks more than the prefetch distance from the end prefetch ahead.
+  if (static_cast<std::size_t>(end - start) > kPrefetchDistance) {
+    const std::uint8_t* stop = end - kPrefetchDistance - 1;
+    if (auto match = scan<N, true>(m, layout.teddy, cur, stop, end, carry)) return match;
   }
+  if (auto match = scan<N, false>(m, layout.teddy, cur, last, end, carry)) return match;
   if (cur < end) {
     carry[0] = carry[1] = carry[2] = ones;
-    const __m128i c = candidates<N>(m, last, carry);
-    if (const std::uint32_t positions = candidate_positions(c)) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(bucket_bytes), c);
-      return verify_chunk<false>(layout.teddy, positions, bucket_bytes, last - (N - 1), end);
-    }
+    cur = last;
+    return scan<N, false>(m, layout.teddy, cur, last, end, carry);
   }
   return std::nullopt;
 }

@@ -291,6 +291,25 @@ TEST(TeddyKernels, FatVerifiesByPositionThenBucket) {
   EXPECT_EQ(find_in_copy(*t, "..Lq" + std::string(20, '.')), "none");
 }
 
+TEST(TeddyKernels, LongSpansAcrossThePrefetchingLoop) {
+  const std::uint64_t features = platform::cpu_features();
+  const std::vector<std::string> patterns = {"needle", "nee", "haystack"};
+  for (const Kind& kind : kKinds) {
+    if ((features & kind.feature) == 0) continue;
+    const auto s = build_variant(kind.variant, features, store_of(patterns));
+    ASSERT_TRUE(s);
+    // Matches far from the end, close to it, in the last bytes, and none.
+    for (std::size_t at : {0u, 1u, 777u, 5000u, 9000u, 9990u, 9997u}) {
+      std::string haystack(10000, '.');
+      haystack.replace(at, 3, "nee");
+      EXPECT_EQ(find_in_copy(*s, haystack),
+                "1@" + std::to_string(at) + ".." + std::to_string(at + 3))
+          << kind.name << " at " << at;
+    }
+    EXPECT_EQ(find_in_copy(*s, std::string(10000, 'n')), "none") << kind.name;
+  }
+}
+
 TEST(TeddyKernels, EveryLengthAgainstTheReference) {
   const std::uint64_t features = platform::cpu_features();
   const std::vector<std::vector<std::string>> sets = {
