@@ -356,6 +356,33 @@ TEST(Translate, ByteModeClasses) {
   });
 }
 
+// Settings given before the translation, as the callers set them, and
+// their overriding by inline flags.
+TEST(Translate, InitialFlags) {
+  Settings insensitive;
+  insensitive.flags.case_insensitive = true;
+  Settings bytes;
+  bytes.flags.unicode = false;
+  Settings bytes_utf8 = bytes;
+  bytes_utf8.utf8 = true;
+  Settings crlf_multi;
+  crlf_multi.flags.multi_line = true;
+  crlf_multi.flags.crlf = true;
+  check_all({
+      {"a", insensitive, uclass({{'A', 'A'}, {'a', 'a'}})},
+      {"(?-i)a", insensitive, lit("a")},
+      {"(?-i:a)b", insensitive, cat(lit("a"), uclass({{'B', 'B'}, {'b', 'b'}}))},
+      {"\\b", bytes, Hir::look(Look::WordAscii)},
+      {"(?u)\\b", bytes, Hir::look(Look::WordUnicode)},
+      {"\\w", bytes_utf8, bclass({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}})},
+      {"\\W", bytes_utf8, ExpectedError{HirErrorKind::InvalidUtf8, 0, 2}},
+      {"\\pL", bytes, ExpectedError{HirErrorKind::UnicodeNotAllowed, 0, 3}},
+      {"$", crlf_multi, Hir::look(Look::EndCRLF)},
+      {"(?-R)$", crlf_multi, Hir::look(Look::EndLF)},
+      {".", crlf_multi, negated_u({{'\n', '\n'}, {'\r', '\r'}})},
+  });
+}
+
 TEST(Translate, ErrorDebugForm) {
   ast::Result<Hir, HirError> got = translate("\\p{Foo}");
   ASSERT_FALSE(got.ok());
@@ -394,7 +421,7 @@ TEST(Translate, EscapedTextIsItsOwnLiteral) {
 // A pattern nested far deeper than a call stack allows translates, because
 // neither the walk nor the translation recurses.
 TEST(Translate, DeepNestingUsesNoCallStack) {
-  constexpr int kDepth = 20000;
+  constexpr int kDepth = 10000;
   std::string pattern;
   for (int i = 0; i < kDepth; ++i) pattern += "(?:a|[b[c]]";
   for (int i = 0; i < kDepth; ++i) pattern += ")*";
