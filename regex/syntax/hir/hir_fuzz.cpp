@@ -149,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(!debug_text(hir).empty(), "debug text");
   LiteralExtractor extractor;
   if (settings & 1) extractor.limit_class(3).limit_repeat(3).limit_literal_len(5).limit_total(8);
+  // Classes larger than the total limit.
+  if (settings & 2) extractor.limit_class(6).limit_total(4);
   for (ExtractDirection direction : {ExtractDirection::Prefix, ExtractDirection::Suffix}) {
     extractor.direction(direction);
     LiteralSeq seq = extractor.extract(hir);

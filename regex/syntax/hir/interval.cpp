@@ -75,7 +75,11 @@ void append_case_variants(const std::vector<ClassUnicodeRange>& ranges, std::siz
 
 template <typename Range>
 IntervalSet<Range>::IntervalSet(std::vector<Range> ranges) : ranges_(std::move(ranges)) {
-  std::erase_if(ranges_, [](Range& r) { return !sanitize(r); });
+  std::size_t kept = 0;
+  for (Range r : ranges_) {
+    if (sanitize(r)) ranges_[kept++] = r;
+  }
+  ranges_.resize(kept);
   folded_ = ranges_.empty();
   canonicalize();
 }
