@@ -181,6 +181,64 @@ TEST(AnchoredSearchTest, StandardAnchoredFindIgnoresLaterStarts) {
   }
 }
 
+TEST(AnchoredSearchTest, DfaStartKindRefusalsAndNfasNeverRefuse) {
+  const std::vector<std::string> patterns = {"ab"};
+  dfa::Builder unanchored;
+  BuildResult<dfa::DFA> dfa = unanchored.start_kind(StartKind::Unanchored).build(patterns);
+  ASSERT_TRUE(dfa.ok());
+  FindResult r = find_fwd_ac_dfa(dfa.value(), Input("ab").anchored(Anchored::Yes));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind(), MatchErrorKind::InvalidInputAnchored);
+
+  dfa::Builder anchored;
+  dfa = anchored.start_kind(StartKind::Anchored).build(patterns);
+  ASSERT_TRUE(dfa.ok());
+  r = find_fwd_ac_dfa(dfa.value(), Input("ab"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind(), MatchErrorKind::InvalidInputUnanchored);
+  r = find_fwd_ac_dfa(dfa.value(), Input("xab").anchored(Anchored::Yes));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value(), std::nullopt);
+
+  BuildResult<noncontiguous::NFA> nfa = noncontiguous::Builder().build(patterns);
+  ASSERT_TRUE(nfa.ok());
+  for (Anchored mode : {Anchored::No, Anchored::Yes}) {
+    EXPECT_TRUE(nfa.value().start_state(mode).ok());
+    BuildResult<contiguous::NFA> cnfa =
+        contiguous::Builder().build_from_noncontiguous(nfa.value());
+    ASSERT_TRUE(cnfa.ok());
+    EXPECT_TRUE(cnfa.value().start_state(mode).ok());
+  }
+}
+
+// With an empty pattern the start state matches, yet the states below it
+// still fall back to it; the leftmost search must keep its leftmost match.
+TEST(LeftmostTest, EmptyPatternMatchIsNotTradedForALaterOne) {
+  struct Row {
+    MatchKind kind;
+    std::vector<std::string> patterns;
+    std::string haystack;
+    Match want;
+  };
+  const std::vector<Row> rows = {
+      {MatchKind::LeftmostFirst, {"ab", ""}, "aab", {1, 0, 0}},
+      {MatchKind::LeftmostFirst, {"ab", ""}, "abb", {0, 0, 2}},
+      {MatchKind::LeftmostLongest, {"", "b", "abc"}, "ab", {0, 0, 0}},
+      {MatchKind::LeftmostLongest, {"", "b", "abc"}, "abc", {2, 0, 3}},
+  };
+  for (const Row& row : rows) {
+    for (AutomatonKind kind : {AutomatonKind::NoncontiguousNFA, AutomatonKind::ContiguousNFA,
+                               AutomatonKind::DFA}) {
+      AhoCorasickBuilder builder;
+      builder.match_kind(row.kind).kind(kind);
+      const AhoCorasick ac = build_ok(builder, row.patterns);
+      const FindResult r = ac.try_find(Input(row.haystack));
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(r.value(), row.want) << row.haystack << " " << automaton_kind_name(kind);
+    }
+  }
+}
+
 std::vector<std::string> random_patterns(std::mt19937& rng) {
   std::vector<std::string> out(1 + rng() % 7);
   for (std::string& p : out) {

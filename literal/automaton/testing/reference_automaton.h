@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,14 @@
 #include "literal/automaton/automaton.h"
 #include "literal/automaton/search.h"
 
-namespace zk::literal::aho_corasick::testing {
+namespace zk::literal::aho_corasick {
+
+// Test failures show matches as "p{pattern}@{start}..{end}".
+inline void PrintTo(const Match& m, std::ostream* os) {
+  *os << "p" << m.pattern << "@" << m.start << ".." << m.end;
+}
+
+namespace testing {
 
 // A prefilter whose answer is a function of the span; counts its calls.
 class ScriptedPrefilter {
@@ -296,4 +304,5 @@ std::vector<Match> drain_overlapping(const Aut& aut, const Input& input) {
   return out;
 }
 
-}  // namespace zk::literal::aho_corasick::testing
+}  // namespace testing
+}  // namespace zk::literal::aho_corasick
