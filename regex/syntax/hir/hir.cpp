@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <ostream>
+#include <type_traits>
 
 #include "regex/syntax/utf8.h"
 
@@ -491,36 +492,25 @@ bool all_classes(const std::vector<Hir>& alts) {
   return std::all_of(alts.begin(), alts.end(), [](const Hir& h) { return h.is<Class>(); });
 }
 
-// The union of classes as a Unicode class; nothing when a byte class is
-// not ASCII.
-std::optional<ClassUnicode> unicode_union(const std::vector<Hir>& alts) {
-  ClassUnicode acc;
+// The union of classes as a class of kind `Target` (ClassUnicode or
+// ClassBytes); nothing when a class of the other kind is not ASCII.
+template <typename Target>
+std::optional<Target> class_union(const std::vector<Hir>& alts) {
+  Target acc;
   for (const Hir& alt : alts) {
     const Class& cls = *alt.get<Class>();
-    if (const ClassUnicode* u = cls.unicode()) {
-      acc.union_(*u);
-    } else if (std::optional<ClassUnicode> converted = cls.bytes()->to_unicode_class()) {
-      acc.union_(*converted);
-    } else {
-      return std::nullopt;
+    if (const Target* same = std::get_if<Target>(&cls.value())) {
+      acc.union_(*same);
+      continue;
     }
-  }
-  return acc;
-}
-
-// The union of classes as a byte class; nothing when a Unicode class is
-// not ASCII.
-std::optional<ClassBytes> bytes_union(const std::vector<Hir>& alts) {
-  ClassBytes acc;
-  for (const Hir& alt : alts) {
-    const Class& cls = *alt.get<Class>();
-    if (const ClassBytes* b = cls.bytes()) {
-      acc.union_(*b);
-    } else if (std::optional<ClassBytes> converted = cls.unicode()->to_byte_class()) {
-      acc.union_(*converted);
+    std::optional<Target> converted;
+    if constexpr (std::is_same_v<Target, ClassUnicode>) {
+      converted = cls.bytes()->to_unicode_class();
     } else {
-      return std::nullopt;
+      converted = cls.unicode()->to_byte_class();
     }
+    if (!converted) return std::nullopt;
+    acc.union_(*converted);
   }
   return acc;
 }
@@ -568,9 +558,9 @@ Hir Hir::alternation(std::vector<Hir> subs) {
       result = class_(std::move(*chars));
     } else if (std::optional<ClassBytes> bytes = single_bytes(alts)) {
       result = class_(std::move(*bytes));
-    } else if (std::optional<ClassUnicode> u = all_classes(alts) ? unicode_union(alts) : std::nullopt) {
+    } else if (std::optional<ClassUnicode> u = all_classes(alts) ? class_union<ClassUnicode>(alts) : std::nullopt) {
       result = class_(std::move(*u));
-    } else if (std::optional<ClassBytes> b = all_classes(alts) ? bytes_union(alts) : std::nullopt) {
+    } else if (std::optional<ClassBytes> b = all_classes(alts) ? class_union<ClassBytes>(alts) : std::nullopt) {
       result = class_(std::move(*b));
     } else if (std::size_t common = common_leading_len(alts); common > 0) {
       std::vector<Hir> prefix;
