@@ -20,12 +20,6 @@ namespace {
 
 using namespace zk::literal::aho_corasick;
 
-std::string show(const std::optional<Match>& m) {
-  if (!m) return "none";
-  return std::to_string(m->pattern) + "@" + std::to_string(m->start) + ".." +
-         std::to_string(m->end);
-}
-
 [[noreturn]] void fail(const std::string& what, const std::string& got, const std::string& want) {
   std::fprintf(stderr, "%s: got %s, want %s\n", what.c_str(), got.c_str(), want.c_str());
   std::abort();
@@ -73,18 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FindResult found = ac.try_find(input);
   if (!found.ok()) fail("find", found.error().debug(), "no error");
   const std::optional<Match> want = testing::brute_find(patterns, match_kind, input);
-  if (found.value() != want) fail("find", show(found.value()), show(want));
+  if (found.value() != want) fail("find", testing::show(found.value()), testing::show(want));
 
   if (match_kind == MatchKind::Standard) {
     Result<FindOverlappingIter> it = ac.try_find_overlapping_iter(input);
     if (!it.ok()) fail("overlapping", it.error().debug(), "no error");
     std::vector<Match> got;
-    while (std::optional<Match> m = it.value().next()) {
-      if (std::find(got.begin(), got.end(), *m) == got.end()) got.push_back(*m);
-    }
+    while (std::optional<Match> m = it.value().next()) got.push_back(*m);
+    got = testing::without_repeats(got);
     const std::vector<Match> all = testing::brute_overlapping(patterns, input);
-    if (got != all) fail("overlapping", std::to_string(got.size()) + " matches",
-                         std::to_string(all.size()) + " matches");
+    if (got != all) fail("overlapping", testing::show(got), testing::show(all));
   }
   return 0;
 }

@@ -17,6 +17,8 @@ namespace {
 
 using testing::brute_find;
 using testing::brute_overlapping;
+using testing::show;
+using testing::without_repeats;
 
 // n distinct literals of 3 letters or more.
 std::vector<std::string> distinct_literals(std::size_t n) {
@@ -44,21 +46,7 @@ std::vector<Match> overlapping(const AhoCorasick& ac, const Input& input) {
   EXPECT_TRUE(it.ok()) << it.error().debug();
   std::vector<Match> out;
   if (!it.ok()) return out;
-  while (std::optional<Match> m = it.value().next()) {
-    if (std::find(out.begin(), out.end(), *m) == out.end()) out.push_back(*m);
-  }
-  return out;
-}
-
-std::string show(const std::optional<Match>& m) {
-  if (!m) return "none";
-  return "p" + std::to_string(m->pattern) + "@" + std::to_string(m->start) + ".." +
-         std::to_string(m->end);
-}
-
-std::string show(const std::vector<Match>& ms) {
-  std::string out;
-  for (const Match& m : ms) out += show(m) + " ";
+  while (std::optional<Match> m = it.value().next()) out.push_back(*m);
   return out;
 }
 
@@ -239,15 +227,6 @@ TEST(LeftmostTest, EmptyPatternMatchIsNotTradedForALaterOne) {
   }
 }
 
-std::vector<std::string> random_patterns(std::mt19937& rng) {
-  std::vector<std::string> out(1 + rng() % 7);
-  for (std::string& p : out) {
-    const std::size_t len = rng() % 8 == 0 ? 0 : 1 + rng() % 4;
-    for (std::size_t i = 0; i < len; ++i) p += static_cast<char>('a' + rng() % 3);
-  }
-  return out;
-}
-
 TEST(DifferentialTest, EveryKindAgainstBruteForce) {
   std::mt19937 rng(777);
   const MatchKind match_kinds[] = {MatchKind::Standard, MatchKind::LeftmostFirst,
@@ -255,32 +234,27 @@ TEST(DifferentialTest, EveryKindAgainstBruteForce) {
   const AutomatonKind kinds[] = {AutomatonKind::NoncontiguousNFA, AutomatonKind::ContiguousNFA,
                                  AutomatonKind::DFA};
   for (int round = 0; round < 800; ++round) {
-    const std::vector<std::string> patterns = random_patterns(rng);
-    std::string haystack;
-    const std::size_t len = rng() % 24;
-    for (std::size_t i = 0; i < len; ++i) haystack += static_cast<char>('a' + rng() % 4);
-    const std::uint64_t end = rng() % (haystack.size() + 1);
-    const std::uint64_t start = rng() % (end + 2);
+    const testing::RandomCase c = testing::random_case(rng, 7, 24);
     for (MatchKind match_kind : match_kinds) {
       for (bool with_prefilter : {false, true}) {
         for (AutomatonKind kind : kinds) {
           AhoCorasickBuilder builder;
           builder.match_kind(match_kind).prefilter(with_prefilter).kind(kind).start_kind(
               StartKind::Both);
-          const AhoCorasick ac = build_ok(builder, patterns);
+          const AhoCorasick ac = build_ok(builder, c.patterns);
           for (Anchored mode : {Anchored::No, Anchored::Yes}) {
-            Input input(haystack);
-            input.span(start, end).anchored(mode);
-            SCOPED_TRACE("haystack '" + haystack + "' span " + std::to_string(start) + ".." +
-                         std::to_string(end) + " " + std::string(match_kind_name(match_kind)) +
+            Input input(c.haystack);
+            input.span(c.start, c.end).anchored(mode);
+            SCOPED_TRACE(c.describe() + " " + std::string(match_kind_name(match_kind)) +
                          " " + std::string(automaton_kind_name(kind)) +
                          (mode == Anchored::Yes ? " anchored" : "") +
                          (with_prefilter ? " prefilter" : ""));
             const FindResult got = ac.try_find(input);
             ASSERT_TRUE(got.ok());
-            EXPECT_EQ(show(got.value()), show(brute_find(patterns, match_kind, input)));
+            EXPECT_EQ(show(got.value()), show(brute_find(c.patterns, match_kind, input)));
             if (match_kind == MatchKind::Standard) {
-              EXPECT_EQ(show(overlapping(ac, input)), show(brute_overlapping(patterns, input)));
+              EXPECT_EQ(show(without_repeats(overlapping(ac, input))),
+                        show(brute_overlapping(c.patterns, input)));
             }
           }
         }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,18 +20,8 @@ using testing::drain_overlapping;
 using testing::first_start_script;
 using testing::ReferenceAutomaton;
 using testing::ScriptedPrefilter;
-
-std::string show(const std::optional<Match>& m) {
-  if (!m) return "none";
-  return "p" + std::to_string(m->pattern) + "@" + std::to_string(m->start) + ".." +
-         std::to_string(m->end);
-}
-
-std::string show(const std::vector<Match>& ms) {
-  std::string out;
-  for (const Match& m : ms) out += show(m) + " ";
-  return out;
-}
+using testing::show;
+using testing::without_repeats;
 
 std::optional<Match> find_ok(const ReferenceAutomaton& aut, const Input& input) {
   FindResult r = aut.find(input);
@@ -186,53 +175,25 @@ TEST(OverlappingTest, FinishedStepStaysFinished) {
   EXPECT_EQ(got, (std::vector<Match>{{0, 0, 1}, {0, 1, 2}}));
 }
 
-// The automaton construction copies the empty pattern into a state's list
-// both along the failure link and from the start state, so an empty match may
-// be reported twice; keep the first of each.
-std::vector<Match> without_repeats(const std::vector<Match>& ms) {
-  std::vector<Match> out;
-  for (const Match& m : ms) {
-    if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
-  }
-  return out;
-}
-
-// Random pattern sets over a small alphabet, so that matches overlap often.
-std::vector<std::string> random_patterns(std::mt19937& rng) {
-  std::vector<std::string> out(1 + rng() % 6);
-  for (std::string& p : out) {
-    const std::size_t len = rng() % 5 == 0 ? 0 : 1 + rng() % 4;
-    for (std::size_t i = 0; i < len; ++i) p += static_cast<char>('a' + rng() % 3);
-  }
-  return out;
-}
-
 TEST(DifferentialTest, AllKindsModesAndPrefiltersAgainstBruteForce) {
   std::mt19937 rng(12345);
   const MatchKind kinds[] = {MatchKind::Standard, MatchKind::LeftmostFirst,
                              MatchKind::LeftmostLongest};
   for (int round = 0; round < 3000; ++round) {
-    const std::vector<std::string> patterns = random_patterns(rng);
-    std::string haystack;
-    const std::size_t len = rng() % 16;
-    for (std::size_t i = 0; i < len; ++i) haystack += static_cast<char>('a' + rng() % 4);
-    const std::uint64_t end = rng() % (haystack.size() + 1);
-    const std::uint64_t start = rng() % (end + 2);
+    const testing::RandomCase c = testing::random_case(rng, 6, 16);
+    const std::vector<std::string>& patterns = c.patterns;
     const ScriptedPrefilter pre(first_start_script(patterns));
-    bool has_empty = false;
-    for (const std::string& p : patterns) has_empty |= p.empty();
     for (MatchKind kind : kinds) {
       for (bool with_prefilter : {false, true}) {
         // Like the real builders: no prefilter over a set with an empty pattern.
-        if (with_prefilter && has_empty) continue;
+        if (with_prefilter && c.has_empty_pattern()) continue;
         const ReferenceAutomaton aut(patterns, kind, StartKind::Both,
                                      with_prefilter ? &pre : nullptr);
         for (Anchored mode : {Anchored::No, Anchored::Yes}) {
-          Input input(haystack);
-          input.span(start, end).anchored(mode);
+          Input input(c.haystack);
+          input.span(c.start, c.end).anchored(mode);
           const std::optional<Match> want = brute_find(patterns, kind, input);
-          SCOPED_TRACE("haystack '" + haystack + "' span " + std::to_string(start) + ".." +
-                       std::to_string(end) + " kind " + std::string(match_kind_name(kind)) +
+          SCOPED_TRACE(c.describe() + " kind " + std::string(match_kind_name(kind)) +
                        (mode == Anchored::Yes ? " anchored" : "") +
                        (with_prefilter ? " prefilter" : ""));
           EXPECT_EQ(show(find_ok(aut, input)), show(want));

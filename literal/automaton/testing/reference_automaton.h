@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -289,6 +290,66 @@ inline std::optional<Match> brute_find(const std::vector<std::string>& patterns,
     if (better) best = m;
   }
   return best;
+}
+
+// A random search case over a small alphabet, so that matches overlap
+// often: up to `max_patterns` patterns of 0 to 4 letters from "abc", a
+// haystack of fewer than `max_haystack` letters from "abcd", and a span
+// inside it (sometimes one past its end, a search already done).
+struct RandomCase {
+  std::vector<std::string> patterns;
+  std::string haystack;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+
+  bool has_empty_pattern() const {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [](const std::string& p) { return p.empty(); });
+  }
+  std::string describe() const {
+    std::string out = "patterns";
+    for (const std::string& p : patterns) out += " '" + p + "'";
+    return out + " haystack '" + haystack + "' span " + std::to_string(start) + ".." +
+           std::to_string(end);
+  }
+};
+
+inline RandomCase random_case(std::mt19937& rng, std::size_t max_patterns,
+                              std::size_t max_haystack) {
+  RandomCase c;
+  c.patterns.resize(1 + rng() % max_patterns);
+  for (std::string& p : c.patterns) {
+    const std::size_t len = rng() % 6 == 0 ? 0 : 1 + rng() % 4;
+    for (std::size_t i = 0; i < len; ++i) p += static_cast<char>('a' + rng() % 3);
+  }
+  const std::size_t len = rng() % max_haystack;
+  for (std::size_t i = 0; i < len; ++i) c.haystack += static_cast<char>('a' + rng() % 4);
+  c.end = rng() % (c.haystack.size() + 1);
+  c.start = rng() % (c.end + 2);
+  return c;
+}
+
+inline std::string show(const std::optional<Match>& m) {
+  if (!m) return "none";
+  return "p" + std::to_string(m->pattern) + "@" + std::to_string(m->start) + ".." +
+         std::to_string(m->end);
+}
+
+inline std::string show(const std::vector<Match>& ms) {
+  std::string out;
+  for (const Match& m : ms) out += show(m) + " ";
+  return out;
+}
+
+// The automaton construction copies the empty pattern into a state's list
+// both along the failure link and from the start state, so an empty match may
+// be reported twice; keep the first of each.
+inline std::vector<Match> without_repeats(const std::vector<Match>& ms) {
+  std::vector<Match> out;
+  for (const Match& m : ms) {
+    if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+  }
+  return out;
 }
 
 // Drains an overlapping search through any automaton with find_overlapping.
