@@ -46,7 +46,9 @@ class DFA final : public AutomatonBase<DFA> {
   }
   std::uint64_t match_len(StateID id) const final { return match_list(id).size(); }
   PatternID match_pattern(StateID id, std::uint64_t index) const final {
-    return match_list(id).at(index);
+    const std::vector<PatternID>& list = match_list(id);
+    if (index >= list.size()) fatal_internal_error("match index outside the state's match list");
+    return list[index];
   }
   std::uint64_t memory_usage() const final;
   void fmt_debug(std::string& out) const final;
@@ -60,7 +62,9 @@ class DFA final : public AutomatonBase<DFA> {
   friend class Builder;
 
   const std::vector<PatternID>& match_list(StateID id) const {
-    return matches_.at((id >> stride2_) - 2);
+    const std::uint64_t row = id >> stride2_;
+    if (row < 2 || row - 2 >= matches_.size()) fatal_internal_error("state without a match list");
+    return matches_[row - 2];
   }
 
   std::vector<StateID> trans_;

@@ -28,7 +28,10 @@ class AutomatonBase : public AcAutomaton {
   }
   MatchKind match_kind() const final { return match_kind_; }
   std::uint64_t patterns_len() const final { return pattern_lens_.size(); }
-  std::uint64_t pattern_len(PatternID pattern) const final { return pattern_lens_.at(pattern); }
+  std::uint64_t pattern_len(PatternID pattern) const final {
+    if (pattern >= pattern_lens_.size()) fatal_internal_error("pattern ID without a length");
+    return pattern_lens_[pattern];
+  }
   std::uint64_t min_pattern_len() const final { return min_pattern_len_; }
   std::uint64_t max_pattern_len() const final { return max_pattern_len_; }
   const Prefilter* prefilter() const final { return prefilter_ ? &*prefilter_ : nullptr; }
