@@ -14,9 +14,8 @@ std::string_view automaton_kind_name(AutomatonKind kind) {
 }
 
 std::optional<Match> FindOverlappingIter::next() {
-  const std::optional<MatchError> error = aut_->find_overlapping(input_, state_);
-  if (error) {
-    fatal_internal_error("already checked that no match error can occur here: " + error->debug());
+  if (aut_->find_overlapping(input_, state_).has_value()) {
+    fatal_internal_error("already checked that no match error can occur here");
   }
   return state_.found;
 }
