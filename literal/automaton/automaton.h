@@ -8,7 +8,7 @@
 // and the two start states only when a prefilter is attached) are exactly
 // 0..max_special_id. One comparison per byte thus separates the common case.
 //
-// Ownership of the pieces:
+// Who owns what:
 // - this component: `Input`, `MatchError`, `AcOverlapState`, `AcAutomaton`,
 //   `check_anchor_mode`, and the generic search loops (automaton/search.h)
 //   that every automaton instantiates for its `find` and `find_overlapping`;

@@ -55,8 +55,8 @@ inline bool report_overlapping(const Aut& aut, const Input& input, StateID id,
 
 enum class Walk { Anchored, Prefilter, Plain };
 
-// Steps 5 to 8 of the leftmost search for one walk; `earliest` is a constant
-// in the unanchored walks and read at each match in the anchored one.
+// The leftmost search from its start state, for one walk; `earliest` is a
+// constant in the unanchored walks and read at each match in the anchored one.
 template <Walk kWalk, bool kEarliest, class Aut, class Pre>
 FindResult find_fwd_walk(const Aut& aut, const Input& input, const Pre* pre, bool earliest,
                          StateID id) {
