@@ -14,6 +14,12 @@ if(ZK_SANITIZE)
   target_link_options(zk_options INTERFACE ${zk_sanitizers})
 endif()
 
+# In the fuzz configuration every library carries coverage instrumentation,
+# so the fuzzers are guided by the code they test, not only by their own file.
+if(ZK_FUZZ)
+  target_compile_options(zk_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # zk_library(NAME SOURCES files... [DEPS libs...])
 # A static library zk_NAME whose headers are included as "folder/file.h".
 function(zk_library name)
