@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kDividerWidth = 79;
 
-// The pattern cut after every line feed; a line feed ending a piece is
+// The pattern cut after every line feed; the line feed ending a line is
 // removed with a carriage return just before it. The empty text after a
 // final line feed is no line.
 std::vector<std::string_view> lines_of(std::string_view pattern) {
@@ -32,8 +32,8 @@ std::vector<std::string_view> lines_of(std::string_view pattern) {
 
 // The number of lines, counting the empty one after a final line feed.
 std::size_t line_count(std::string_view pattern) {
-  const std::size_t pieces = lines_of(pattern).size();
-  return pieces + (!pattern.empty() && pattern.back() == '\n' ? 1 : 0);
+  const std::size_t cut = lines_of(pattern).size();
+  return cut + (!pattern.empty() && pattern.back() == '\n' ? 1 : 0);
 }
 
 std::size_t decimal_digits(std::uint64_t n) {
