@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "regex/syntax/ast/parser.h"
+#include "regex/syntax/hir/test_builders.h"
 #include "regex/syntax/unicode/escape.h"
 #include "regex/syntax/unicode/unicode.h"
 
@@ -57,29 +58,15 @@ ast::Result<Hir, HirError> translate(std::string_view pattern, const Settings& s
 }
 
 // Builders of expected expressions.
-Hir lit(std::string_view s) { return Hir::literal(s); }
-Hir byte(std::uint8_t b) { return Hir::literal(std::vector<std::uint8_t>{b}); }
-Hir uclass(std::vector<ClassUnicodeRange> ranges) { return Hir::class_(Class(ClassUnicode(std::move(ranges)))); }
-Hir bclass(std::vector<ClassBytesRange> ranges) { return Hir::class_(Class(ClassBytes(std::move(ranges)))); }
-Hir rep(Hir sub, std::uint32_t min, std::optional<std::uint32_t> max, bool greedy = true) {
-  return Hir::repetition(Repetition(min, max, greedy, std::move(sub)));
-}
+using builders::alt;
+using builders::bclass;
+using builders::byte;
+using builders::cat;
+using builders::lit;
+using builders::rep;
+using builders::uclass;
 Hir cap(std::uint32_t index, std::optional<std::string> name, Hir sub) {
   return Hir::capture(Capture(index, std::move(name), std::move(sub)));
-}
-template <typename... T>
-std::vector<Hir> list(T... items) {
-  std::vector<Hir> out;
-  (out.push_back(std::move(items)), ...);
-  return out;
-}
-template <typename... T>
-Hir cat(T... items) {
-  return Hir::concat(list(std::move(items)...));
-}
-template <typename... T>
-Hir alt(T... items) {
-  return Hir::alternation(list(std::move(items)...));
 }
 Hir negated_u(std::vector<ClassUnicodeRange> ranges) {
   ClassUnicode cls(std::move(ranges));
