@@ -252,9 +252,19 @@ TEST(DifferentialTest, EveryKindAgainstBruteForce) {
             const FindResult got = ac.try_find(input);
             ASSERT_TRUE(got.ok());
             EXPECT_EQ(show(got.value()), show(brute_find(c.patterns, match_kind, input)));
+            const std::vector<Match> all = brute_overlapping(c.patterns, input);
             if (match_kind == MatchKind::Standard) {
-              EXPECT_EQ(show(without_repeats(overlapping(ac, input))),
-                        show(brute_overlapping(c.patterns, input)));
+              EXPECT_EQ(show(without_repeats(overlapping(ac, input))), show(all));
+            }
+            // Stopping at the first match state still finds a real match,
+            // and finds one exactly when there is one.
+            input.earliest(true);
+            const FindResult early = ac.try_find(input);
+            ASSERT_TRUE(early.ok());
+            EXPECT_EQ(early.value().has_value(), !all.empty());
+            if (early.value()) {
+              EXPECT_NE(std::find(all.begin(), all.end(), *early.value()), all.end())
+                  << show(early.value());
             }
           }
         }
