@@ -62,7 +62,6 @@ class Input {
   // or a start above end + 1 is fatal ("invalid span {s}..{e} for haystack of
   // length {n}"); start = end + 1 describes a search that is already done.
   Input& span(std::uint64_t start, std::uint64_t end);
-  Input& range(std::uint64_t start, std::uint64_t end) { return span(start, end); }
   Input& anchored(Anchored mode) {
     anchored_ = mode;
     return *this;
