@@ -38,6 +38,18 @@ TEST(ParserClasses, ItemsAndRanges) {
       {"class as range start", "[\\w-z]", "error: ClassRangeLiteral at [1,3)"},
       {"assertion in class", "[\\b]", "error: ClassEscapeInvalid at [1,3)"},
       {"text start in class", "[a\\A]", "error: ClassEscapeInvalid at [2,4)"},
+      {"negated leading bracket then more", "[^]a]", "[^U(Lit(]),Lit(a))]"},
+      {"negated leading dash", "[^-a]", "[^U(Lit(-),Lit(a))]"},
+      {"leading bracket starts no range", "[]-a]", "[U(Lit(]),Lit(-),Lit(a))]"},
+      {"control escapes as range ends", "[\\n-\\r]", "[Lit(U+000A:lf)-Lit(U+000D:cr)]"},
+      {"octal range ends", "[\\101-\\132]", "[Lit(A:octal)-Lit(Z:octal)]", testing::kOctal},
+      {"braced hexadecimal range ends", "[\\x{41}-\\u{5A}]", "[Lit(A:{hexX})-Lit(Z:{hexu})]"},
+      {"escaped range start above end", "[\\x5A-A]", "error: ClassRangeInvalid at [1,7)"},
+      {"bracket as a range end", "[a-[:alpha:]]", "error: ClassRangeInvalid at [1,4)"},
+      {"escape error inside a class", "[\\x{}]", "error: EscapeHexEmpty at [3,5)"},
+      {"backreference inside a class", "[\\1]", "error: UnsupportedBackreference at [1,3)"},
+      {"backslash ends the pattern in a class", "[\\", "error: EscapeUnexpectedEof at [1,2)"},
+      {"comment hides a bracket", "[a#]\n]", "[Lit(a)]", kIgnoreWhitespace},
   });
 }
 
@@ -61,6 +73,16 @@ TEST(ParserClasses, AsciiClassesAndNesting) {
       {"ascii class minus a range", "[[:alpha:]--[a-f]]", "[([:alpha:]--[Lit(a)-Lit(f)])]"},
       {"spaced ampersands are literals", "[a& &b]", "[U(Lit(a),Lit(&),Lit(&),Lit(b))]", kIgnoreWhitespace},
       {"lone ampersand", "[a&b]", "[U(Lit(a),Lit(&),Lit(b))]"},
+      {"operator first", "[&&a]", "[(E&&Lit(a))]"},
+      {"operator last", "[a--]", "[(Lit(a)--E)]"},
+      {"dash before a difference", "[!--]", "[(Lit(!)--E)]"},
+      {"third dash starts the right side", "[a---b]", "[(Lit(a)--U(Lit(-),Lit(b)))]"},
+      {"third tilde starts the right side", "[a~~~b]", "[(Lit(a)~~U(Lit(~),Lit(b)))]"},
+      {"two intersections in a row", "[a&&&&b]", "[((Lit(a)&&E)&&Lit(b))]"},
+      {"ascii names are lower-case", "[[:ALPHA:]]", "[[U(Lit(:),Lit(A),Lit(L),Lit(P),Lit(H),Lit(A),Lit(:))]]"},
+      {"empty ascii name", "[[::]]", "[[U(Lit(:),Lit(:))]]"},
+      {"ascii class is no range start", "[[:alpha:]-z]", "[U([:alpha:],Lit(-),Lit(z))]"},
+      {"negated ascii class in a negated class", "[^[:^digit:]]", "[^[:^digit:]]"},
   });
 }
 
@@ -76,6 +98,12 @@ TEST(ParserClasses, Unclosed) {
       {"range without end", "[a-", "error: ClassUnclosed at [0,1)"},
       {"after an operator", "[a&&", "error: ClassUnclosed at [0,1)"},
       {"unclosed ascii class name", "[[:alpha", "error: ClassUnclosed at [1,2)"},
+      {"outer class after a closed nested one", "[a[b]", "error: ClassUnclosed at [0,1)"},
+      {"nested negated class", "[[^a", "error: ClassUnclosed at [1,3)"},
+      {"after a leading bracket", "[]-", "error: ClassUnclosed at [0,2)"},
+      {"among dashes after a caret", "[^-", "error: ClassUnclosed at [0,0)"},
+      {"only white space inside", "[ ]", "error: ClassUnclosed at [0,3)", kIgnoreWhitespace},
+      {"white space after an item", "[a ", "error: ClassUnclosed at [0,1)", kIgnoreWhitespace},
   });
 }
 

@@ -42,6 +42,13 @@ TEST(ParserEscapes, LiteralsAndAssertions) {
       {"Q", "\\Q", "error: EscapeUnrecognized at [0,2)"},
       {"lone backslash", "\\", "error: EscapeUnexpectedEof at [0,1)"},
       {"trailing backslash", "a\\", "error: EscapeUnexpectedEof at [1,2)"},
+      {"form feed and carriage return", "\\f\\r", "Cat(Lit(U+000C:ff),Lit(U+000D:cr))"},
+      {"other control character", "\\\x01", "Lit(U+0001:other)"},
+      {"escaped space in ignore-whitespace mode", "a\\ b", "Cat(Lit(a),Lit(U+0020:other),Lit(b))", kIgnoreWhitespace},
+      {"escaped hash in ignore-whitespace mode", "\\#a", "Cat(Lit(#:meta),Lit(a))", kIgnoreWhitespace},
+      {"no named backreference escape", "\\k<a>", "error: EscapeUnrecognized at [0,2)"},
+      {"upper-case X", "\\X41", "error: EscapeUnrecognized at [0,2)"},
+      {"upper-case Z", "\\Z", "error: EscapeUnrecognized at [0,2)"},
   });
 }
 
@@ -56,6 +63,11 @@ TEST(ParserEscapes, OctalAndBackreferences) {
       {"largest", "\\777", "Lit(U+01FF:octal)", kOctal},
       {"stops at a non-octal digit", "\\18", "Cat(Lit(U+0001:octal),Lit(8))", kOctal},
       {"eight", "\\8", "error: EscapeUnrecognized at [0,2)", kOctal},
+      {"nine", "\\9", "error: EscapeUnrecognized at [0,2)", kOctal},
+      {"eight after a zero", "\\08", "Cat(Lit(U+0000:octal),Lit(8))", kOctal},
+      {"fourth digit after the largest", "\\7777", "Cat(Lit(U+01FF:octal),Lit(7))", kOctal},
+      {"two digits", "\\12", "Lit(U+000A:octal)", kOctal},
+      {"no space between digits", "\\1 2", "Cat(Lit(U+0001:octal),Lit(2))", testing::Options{.octal = true, .ignore_whitespace = true}},
   });
   const auto octal = parse_pattern("a\\101", kOctal);
   ASSERT_TRUE(octal.ok());
@@ -90,10 +102,22 @@ TEST(ParserEscapes, Hexadecimal) {
       {"invalid digit in braces", "\\x{4z}", "error: EscapeHexInvalidDigit at [4,5)"},
       {"spaces between digits", "\\x 4 1", "Lit(A:hexX)", kIgnoreWhitespace},
       {"spaces in braces", "\\x{ 4 1 }", "Lit(A:{hexX})", kIgnoreWhitespace},
+      {"space in braces outside the mode", "\\x{ 41 }", "error: EscapeHexInvalidDigit at [3,4)"},
+      {"four digits short", "\\u004", "error: EscapeUnexpectedEof at [5,5)"},
+      {"eight digits short", "\\U0041", "error: EscapeUnexpectedEof at [6,6)"},
+      {"empty braces after U", "\\U{}", "error: EscapeHexEmpty at [2,4)"},
+      {"braced u past the last scalar", "\\u{110000}", "error: EscapeHexInvalid at [3,9)"},
+      {"largest 32-bit value", "\\x{FFFFFFFF}", "error: EscapeHexInvalid at [3,11)"},
+      {"comment between digits", "\\x4#c\n1", "Lit(A:hexX)", kIgnoreWhitespace},
   });
   const auto braced = parse_pattern("a\\x{41}b");
   ASSERT_TRUE(braced.ok());
   EXPECT_EQ(braced.value().as_concat()->asts[1].span(), span_of(1, 7));
+
+  // A fixed-width escape's span takes in the white space skipped after it.
+  const auto spaced = parse_pattern("\\x41 b", kIgnoreWhitespace);
+  ASSERT_TRUE(spaced.ok());
+  EXPECT_EQ(spaced.value().as_concat()->asts[0].span(), span_of(0, 5));
 }
 
 TEST(ParserEscapes, UnicodeClasses) {
@@ -112,6 +136,12 @@ TEST(ParserEscapes, UnicodeClasses) {
       {"open brace at the end", "\\p{", "error: EscapeUnexpectedEof at [3,3)"},
       {"unclosed name", "\\p{Greek", "error: EscapeUnexpectedEof at [8,8)"},
       {"letter missing", "\\p", "error: EscapeUnexpectedEof at [2,2)"},
+      {"letter missing after space", "\\p ", "error: EscapeUnexpectedEof at [3,3)", kIgnoreWhitespace},
+      {"space is a letter outside the mode", "\\p a", "Cat(\\pU+0020,Lit(a))"},
+      {"only spaces in braces", "\\p{ }", "\\p{}", kIgnoreWhitespace},
+      {"empty value", "\\p{sc=}", "\\p{sc=}"},
+      {"negated backslash", "\\P\\d", "error: UnicodeClassInvalid at [2,3)"},
+      {"class inside a class", "[\\p{Greek}\\PL]", "[U(\\p{Greek},\\PL)]"},
   });
   const auto split = parse_pattern("\\p{a=b:c}");
   ASSERT_TRUE(split.ok());
@@ -121,6 +151,13 @@ TEST(ParserEscapes, UnicodeClasses) {
   EXPECT_EQ(colon_wins.kind.name, "a=b");
   EXPECT_EQ(colon_wins.kind.value, "c");
   EXPECT_EQ(colon_wins.span, span_of(0, 9));
+
+  const auto not_equals_first = parse_pattern("\\p{a:b!=c}");
+  ASSERT_TRUE(not_equals_first.ok());
+  const AstUnicodeClass& not_equals_wins = *not_equals_first.value().as_unicode_class();
+  EXPECT_EQ(not_equals_wins.kind.op, AstUnicodeOp::NotEquals);
+  EXPECT_EQ(not_equals_wins.kind.name, "a:b");
+  EXPECT_EQ(not_equals_wins.kind.value, "c");
 
   const auto not_equals = parse_pattern("\\P{sc!=Greek}");
   ASSERT_TRUE(not_equals.ok());

@@ -60,6 +60,18 @@ TEST(ParserRepetitions, CountedRepetitions) {
       {"unclosed after comma", "a{2,", "error: RepetitionCountUnclosed at [1,4)"},
       {"unclosed after maximum", "a{2,3", "error: RepetitionCountUnclosed at [1,5)"},
       {"other character", "a{2x}", "error: RepetitionCountUnclosed at [1,3)"},
+      {"empty minimum and maximum without the option", "a{,}", "error: RepetitionCountDecimalEmpty at [2,2)"},
+      {"empty braces without the option", "a{}", "error: RepetitionCountDecimalEmpty at [2,2)"},
+      {"empty minimum up to zero", "a{,0}", "Rep{0,0}(Lit(a))", kEmptyMin},
+      {"unclosed wins over a bad minimum", "a{99999999999", "error: RepetitionCountUnclosed at [1,13)"},
+      {"bad minimum before a closing brace", "a{99999999999,}", "error: DecimalInvalid at [2,13)"},
+      {"spaces around the comma", "a{2 , 3}", "Rep{2,3}(Lit(a))"},
+      {"comment after the count", "a{2#c\n}", "Rep{2}(Lit(a))", kIgnoreWhitespace},
+      {"space before the lazy marker is literal", "a{2} ?", "Cat(Rep{2}(Lit(a)),Rep?(Lit(U+0020)))"},
+      {"counted counted repetition", "a{2}{3}", "Rep{3}(Rep{2}(Lit(a)))"},
+      {"counted assertion", "^{2}", "Rep{2}(^)"},
+      {"counted after bar", "a|{2}", "error: RepetitionMissing at [2,2)"},
+      {"counted after directive", "(?i){2}", "error: RepetitionMissing at [4,4)"},
   });
 }
 
@@ -77,6 +89,12 @@ TEST(ParserRepetitions, BracedWordBoundaries) {
       {"invalid character", "\\b{st_art}", "error: SpecialWordBoundaryUnclosed at [2,5)"},
       {"brace at the end", "\\b{", "error: SpecialWordOrRepetitionUnexpectedEof at [0,3)"},
       {"spaces to the end", "\\b{  ", "error: SpecialWordOrRepetitionUnexpectedEof at [0,5)", kIgnoreWhitespace},
+      {"space in the name outside the mode", "\\b{start }", "error: SpecialWordBoundaryUnclosed at [2,8)"},
+      {"names are case-sensitive", "\\b{START}", "error: SpecialWordBoundaryUnrecognized at [3,8)"},
+      {"dash alone", "\\b{-}", "error: SpecialWordBoundaryUnrecognized at [3,4)"},
+      {"lazy counted word boundary", "\\b{2}?", "Rep{2}?(\\b)"},
+      {"comma after brace is a count", "\\b{,3}", "error: RepetitionCountDecimalEmpty at [3,3)"},
+      {"braced boundary inside a class", "[\\b{start}]", "error: ClassEscapeInvalid at [1,10)"},
   });
 }
 

@@ -50,6 +50,10 @@ TEST(Parser, TreesOfLiteralsGroupsAndAlternations) {
       {"other number cannot start", "(?<\u00b2>x)", "error: GroupNameInvalid at [3,5)"},
       {"symbol in name", "(?<a\u00a9>x)", "error: GroupNameInvalid at [4,6)"},
       {"non-ASCII literal", "é.", "Cat(Lit(U+00E9),Dot)"},
+      {"letter number can start a name", "(?<\u2163>x)", "Named1<\u2163>(Lit(x))"},
+      {"numbering through nesting", "((a)(?<n>b))", "Group1(Cat(Group2(Lit(a)),Named3<n>(Lit(b))))"},
+      {"directive in an alternative", "a|(?i)b", "Alt(Lit(a)|Cat(Flags(i),Lit(b)))"},
+      {"empty alternatives in a group", "(|)", "Group1(Alt(Empty|Empty))"},
   });
 }
 
@@ -67,6 +71,13 @@ TEST(Parser, IgnoreWhitespaceMode) {
       {"unicode white space", "a\u3000\u0085b", "Cat(Lit(a),Lit(b))", kX},
       {"comment to line feed", "a#x\nb", "Cat(Lit(a),Lit(b))", kX},
       {"flags take no space", "(?i x)", "error: FlagUnrecognized at [3,4)", kX},
+      {"comment inside a group", "(a#)\n)", "Group1(Lit(a))", kX},
+      {"only a comment", "#only", "Empty", kX},
+      {"space before an operator", "a *", "Rep*(Lit(a))", kX},
+      {"directive switches off", "(?-x)a b", "Cat(Flags(-x),Lit(a),Lit(U+0020),Lit(b))", kX},
+      {"non-breaking space is white space", "a\u00a0b", "Cat(Lit(a),Lit(b))", kX},
+      {"information separator is not", "a\x1c" "b", "Cat(Lit(a),Lit(U+001C),Lit(b))", kX},
+      {"zero-width space is not", "a\u200bb", "Cat(Lit(a),Lit(U+200B),Lit(b))", kX},
   });
 }
 
@@ -97,6 +108,21 @@ TEST(Parser, GroupAndFlagErrors) {
       {"name unclosed", "(?<a", "error: GroupNameUnexpectedEof at [4,4)"},
       {"name at end", "(?<", "error: GroupNameUnexpectedEof at [3,3)"},
       {"name duplicate", "(?P<n>a)(?<n>b)", "error: GroupNameDuplicate at [11,12)"},
+      {"name duplicate after others", "(?<a>a)(?<b>b)(?<a>c)", "error: GroupNameDuplicate at [17,18)"},
+      {"negation twice in a row", "(?--i)", "error: FlagRepeatedNegation at [3,4)"},
+      {"flag set and cleared", "(?i-i)", "error: FlagDuplicate at [4,5)"},
+      {"negation alone", "(?-)", "error: FlagDanglingNegation at [2,3)"},
+      {"unclosed non-capturing group", "(?i:", "error: GroupUnclosed at [0,1)"},
+      {"empty name after P", "(?P<>a)", "error: GroupNameEmpty at [4,4)"},
+      {"no named backreference group", "(?P=n)", "error: FlagUnrecognized at [2,3)"},
+      {"P at the end", "(?P", "error: FlagUnrecognized at [2,3)"},
+      {"look-ahead after white space", "( ?=a)", "error: UnsupportedLookAround at [0,4)", kX},
+      {"no white space after the question mark", "(? i)", "error: FlagUnrecognized at [2,3)", kX},
+      {"name with a space", "(?<a b>x)", "error: GroupNameInvalid at [4,5)", kX},
+      {"decimal digit cannot start a name", "(?<\u0663>x)", "error: GroupNameInvalid at [3,5)"},
+      {"unopened in a nested alternation", "(a|b))", "error: GroupUnopened at [5,6)"},
+      {"unopened at the start", ")", "error: GroupUnopened at [0,1)"},
+      {"comment hides the closing parenthesis", "(a#)", "error: GroupUnclosed at [0,1)", kX},
   });
 }
 
@@ -150,6 +176,14 @@ TEST(Parser, PositionsCountCharactersAndLines) {
   ASSERT_TRUE(lines.ok());
   EXPECT_EQ(lines.value().as_concat()->asts[2].span().start, (Position{2, 2, 1}));
 
+  // Error spans count lines and characters the same way.
+  const auto second_line = parse_pattern("a\n(?z)");
+  ASSERT_FALSE(second_line.ok());
+  EXPECT_EQ(second_line.error().span, (Span{Position{4, 2, 3}, Position{5, 2, 4}}));
+  const auto after_wide = parse_pattern("\u00e9)");
+  ASSERT_FALSE(after_wide.ok());
+  EXPECT_EQ(after_wide.error().span, (Span{Position{2, 1, 2}, Position{3, 1, 3}}));
+
   const auto empty = parse_pattern("");
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty.value().span(), Span::at(Position{0, 1, 1}));
@@ -180,6 +214,9 @@ struct ParserTestAccess {
     return parser.peek_char_past_space();
   }
   static void set_capture_index(Parser& parser, std::uint32_t index) { parser.capture_index_ = index; }
+  static bool stacks_empty(const Parser& parser) {
+    return parser.group_stack_.empty() && parser.class_stack_.empty();
+  }
 };
 
 namespace {
@@ -189,6 +226,13 @@ TEST(Parser, PeekPastSpaceSkipsWhiteSpaceAndComments) {
   EXPECT_EQ(ParserTestAccess::peek_past_space("a # comment\n]", false), U' ');
   EXPECT_EQ(ParserTestAccess::peek_past_space("a  # c", true), std::nullopt);
   EXPECT_EQ(ParserTestAccess::peek_past_space("a", false), std::nullopt);
+}
+
+TEST(Parser, StacksAreEmptyAfterAParse) {
+  Parser parser;
+  const auto parsed = parser.parse(*PatternText::from_utf8("[a[b]&&[^c]](y|[z[:digit:]])x"));
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_TRUE(ParserTestAccess::stacks_empty(parser));
 }
 
 TEST(Parser, CaptureLimit) {
