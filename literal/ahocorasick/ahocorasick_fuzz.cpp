@@ -74,7 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!it.ok()) fail("overlapping", it.error().debug(), "no error");
     std::vector<Match> got;
     while (std::optional<Match> m = it.value().next()) got.push_back(*m);
-    got = testing::without_repeats(got);
     const std::vector<Match> all = testing::brute_overlapping(patterns, input);
     if (got != all) fail("overlapping", testing::show(got), testing::show(all));
   }

@@ -18,7 +18,6 @@ namespace {
 using testing::brute_find;
 using testing::brute_overlapping;
 using testing::show;
-using testing::without_repeats;
 
 // n distinct literals of 3 letters or more.
 std::vector<std::string> distinct_literals(std::size_t n) {
@@ -254,7 +253,7 @@ TEST(DifferentialTest, EveryKindAgainstBruteForce) {
             EXPECT_EQ(show(got.value()), show(brute_find(c.patterns, match_kind, input)));
             const std::vector<Match> all = brute_overlapping(c.patterns, input);
             if (match_kind == MatchKind::Standard) {
-              EXPECT_EQ(show(without_repeats(overlapping(ac, input))), show(all));
+              EXPECT_EQ(show(overlapping(ac, input)), show(all));
             }
             // Stopping at the first match state still finds a real match,
             // and finds one exactly when there is one.

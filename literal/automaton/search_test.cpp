@@ -21,7 +21,6 @@ using testing::first_start_script;
 using testing::ReferenceAutomaton;
 using testing::ScriptedPrefilter;
 using testing::show;
-using testing::without_repeats;
 
 std::optional<Match> find_ok(const ReferenceAutomaton& aut, const Input& input) {
   FindResult r = aut.find(input);
@@ -198,7 +197,7 @@ TEST(DifferentialTest, AllKindsModesAndPrefiltersAgainstBruteForce) {
                        (with_prefilter ? " prefilter" : ""));
           EXPECT_EQ(show(find_ok(aut, input)), show(want));
           if (kind == MatchKind::Standard) {
-            EXPECT_EQ(show(without_repeats(drain_overlapping(aut, input))),
+            EXPECT_EQ(show(drain_overlapping(aut, input)),
                       show(brute_overlapping(patterns, input)));
           }
         }

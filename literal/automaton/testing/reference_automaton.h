@@ -144,6 +144,16 @@ class ReferenceAutomaton {
     states_[at].matches.push_back(id);
   }
 
+  // Appends the patterns of `from`'s list that `to`'s list lacks: a failure
+  // target may already hold the empty pattern copied from the start state.
+  void append_matches(StateID to, StateID from) {
+    const std::vector<PatternID> copy = states_[from].matches;
+    std::vector<PatternID>& list = states_[to].matches;
+    for (PatternID id : copy) {
+      if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+    }
+  }
+
   void finish() {
     const bool leftmost = kind_ != MatchKind::Standard;
     State& anchored = states_[anchored_];
@@ -176,13 +186,9 @@ class ReferenceAutomaton {
         while (states_[f].next[b] == kFail) f = states_[f].fail;
         const StateID target = states_[f].next[b];
         states_[t].fail = target;
-        const std::vector<PatternID> copy = states_[target].matches;
-        states_[t].matches.insert(states_[t].matches.end(), copy.begin(), copy.end());
+        append_matches(t, target);
       }
-      if (!leftmost) {
-        const std::vector<PatternID> copy = states_[unanchored_].matches;
-        states_[s].matches.insert(states_[s].matches.end(), copy.begin(), copy.end());
-      }
+      if (!leftmost) append_matches(s, unanchored_);
     }
     if (leftmost && is_match(unanchored_)) {
       for (auto& t : states_[unanchored_].next) {
@@ -338,17 +344,6 @@ inline std::string show(const std::optional<Match>& m) {
 inline std::string show(const std::vector<Match>& ms) {
   std::string out;
   for (const Match& m : ms) out += show(m) + " ";
-  return out;
-}
-
-// The automaton construction copies the empty pattern into a state's list
-// both along the failure link and from the start state, so an empty match may
-// be reported twice; keep the first of each.
-inline std::vector<Match> without_repeats(const std::vector<Match>& ms) {
-  std::vector<Match> out;
-  for (const Match& m : ms) {
-    if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
-  }
   return out;
 }
 
