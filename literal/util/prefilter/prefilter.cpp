@@ -213,8 +213,17 @@ void PrefilterBuilder::add(std::string_view pattern) {
 
   if (packed_) {
     packed_->add(pattern);
-    ++packed_count_;
-    if (pattern.size() < packed_min_len_) packed_min_len_ = pattern.size();
+    // The packed builder's own count and shortest length: past its limit it
+    // goes inert and empties its store, which then counts 0 patterns with
+    // no shortest length.
+    if (!packed_inert_ && packed_count_ >= packed::Builder::kMaxPatterns) {
+      packed_inert_ = true;
+      packed_count_ = 0;
+      packed_min_len_ = UINT64_MAX;
+    } else if (!packed_inert_) {
+      ++packed_count_;
+      if (pattern.size() < packed_min_len_) packed_min_len_ = pattern.size();
+    }
   }
 }
 

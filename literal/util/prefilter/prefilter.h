@@ -210,9 +210,11 @@ class PrefilterBuilder {
   RareBytes rare_;
   SingleNeedle single_;
   std::optional<packed::Builder> packed_;
-  // Patterns given to the packed builder and the shortest one's length.
+  // The packed builder's pattern count and shortest pattern length, as its
+  // store holds them (reset to 0 and the largest value once it is inert).
   std::uint64_t packed_count_ = 0;
   std::uint64_t packed_min_len_ = UINT64_MAX;
+  bool packed_inert_ = false;
 };
 
 }  // namespace zk::literal::aho_corasick

@@ -52,6 +52,18 @@ TEST(PrefilterBuilderTest, ChoosesTheScanner) {
        {"\xc3\xa9", "t\xc3\xa9"},
        MatchKind::Standard,
        "RareBytesOne { byte1: 169, *"},
+      {"four first bytes give no start bytes, the shared rare byte remains",
+       {"az", "bz", "cz", "dz"},
+       MatchKind::Standard,
+       "RareBytesOne { byte1: 122, offset: RareByteOffset { max: 1 } }"},
+      {"a 255-byte pattern still collects rare bytes",
+       {"xyz", "hello" + std::string(250, 'e')},
+       MatchKind::Standard,
+       "RareBytesTwo { offsets: *"},
+      {"a 256-byte pattern ends the rare bytes for the whole set",
+       {"xyz", "hello" + std::string(251, 'e')},
+       MatchKind::Standard,
+       "StartBytesTwo { byte1: 104, byte2: 120 }"},
       {"Standard never gets a packed searcher",
        {"abc", "def", "ghi"},
        MatchKind::Standard,
@@ -91,6 +103,31 @@ TEST(PrefilterBuilderTest, LeftmostSetsWithManyBytesTakeThePackedSearcherOrNothi
   // f, b, q tie with the rare bytes in count and rank sum.
   EXPECT_EQ(debug_of(build({"f", "bar", "baz", "quux"}, MatchKind::LeftmostFirst)),
             "StartBytesThree { byte1: 98, byte2: 102, byte3: 113 }");
+}
+
+// "axe", "bye", "cze": start bytes a, b, c (rank sum 703) and rare bytes
+// x, y, z (rank sum 606), three of each.
+std::vector<std::string> three_byte_sets(std::size_t count) {
+  const std::vector<std::string> words = {"axe", "bye", "cze"};
+  std::vector<std::string> patterns;
+  for (std::size_t i = 0; i < count; ++i) patterns.push_back(words[i % 3]);
+  return patterns;
+}
+
+TEST(PrefilterBuilderTest, PackedTestReadsThePackedBuildersOwnCount) {
+  // More than 16 patterns fail the packed test; the rare bytes win on rank.
+  EXPECT_EQ(debug_of(build(three_byte_sets(128), MatchKind::LeftmostFirst)).substr(0, 16),
+            "RareBytesThree {");
+  EXPECT_EQ(debug_of(build(three_byte_sets(128), MatchKind::Standard)).substr(0, 16),
+            "RareBytesThree {");
+  // The 129th pattern makes the packed builder inert and empties its store,
+  // which then counts no pattern and passes the test: the absent packed
+  // searcher is the result.
+  EXPECT_EQ(debug_of(build(three_byte_sets(129), MatchKind::LeftmostFirst)), "none");
+  EXPECT_EQ(debug_of(build(three_byte_sets(129), MatchKind::LeftmostLongest)), "none");
+  // Standard has no packed builder, so the count never matters.
+  EXPECT_EQ(debug_of(build(three_byte_sets(129), MatchKind::Standard)).substr(0, 16),
+            "RareBytesThree {");
 }
 
 TEST(PrefilterScanTest, MemmemReportsWholeMatches) {
