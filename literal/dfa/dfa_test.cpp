@@ -72,9 +72,17 @@ TEST(DfaTest, FailRowIsDeadAndLeftmostMatchStatesDie) {
 }
 
 TEST(DfaTest, KeepsThePrefilter) {
-  EXPECT_NE(convert(build_nfa({"ab", "cd"}, MatchKind::Standard, true), StartKind::Both)
-                .prefilter(),
-            nullptr);
+  const noncontiguous::NFA nnfa = build_nfa({"ab", "cd"}, MatchKind::Standard, true);
+  for (StartKind kind : {StartKind::Both, StartKind::Unanchored, StartKind::Anchored}) {
+    const DFA dfa = convert(nnfa, kind);
+    ASSERT_NE(dfa.prefilter(), nullptr);
+    EXPECT_EQ(&dfa.prefilter()->scanner(), &nnfa.prefilter()->scanner());
+    // With a prefilter the start states are special: the anchored start is
+    // NFA state 5, and with both kinds row 7 (two rows for each of the two
+    // match states, then the two starts).
+    ASSERT_EQ(nnfa.special().start_anchored_id, 5u);
+    EXPECT_EQ(dfa.special().max_special_id, (kind == StartKind::Both ? 7u : 5u) << dfa.stride2());
+  }
   EXPECT_EQ(convert(build_nfa({"ab", "cd"}), StartKind::Both).prefilter(), nullptr);
 }
 

@@ -86,8 +86,14 @@ TEST(NoncontiguousTest, LeftmostFirstDropsPatternsBehindAnEarlierPrefix) {
   EXPECT_EQ(matches_of(both, walk(both, "abc", Anchored::Yes)), std::vector<PatternID>{1});
   EXPECT_EQ(matches_of(both, walk(both, "abcd", Anchored::Yes)), std::vector<PatternID>{0});
 
-  const NFA longest = build({"abc", "abcd"}, MatchKind::LeftmostLongest);
-  EXPECT_EQ(matches_of(longest, walk(longest, "abcd", Anchored::Yes)), std::vector<PatternID>{1});
+  // Standard and LeftmostLongest give the longer pattern its own state and
+  // match.
+  for (MatchKind kind : {MatchKind::Standard, MatchKind::LeftmostLongest}) {
+    const NFA nfa = build({"abc", "abcd"}, kind);
+    EXPECT_EQ(nfa.states_len(), 8u) << match_kind_name(kind);
+    EXPECT_EQ(matches_of(nfa, walk(nfa, "abc", Anchored::Yes)), std::vector<PatternID>{0});
+    EXPECT_EQ(matches_of(nfa, walk(nfa, "abcd", Anchored::Yes)), std::vector<PatternID>{1});
+  }
 }
 
 TEST(NoncontiguousTest, OverlappingSearchReportsEachEmptyMatchOnce) {
