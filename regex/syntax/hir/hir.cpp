@@ -466,12 +466,15 @@ std::optional<ClassUnicode> single_characters(const std::vector<Hir>& alts) {
     std::optional<DecodedChar> c = decode_utf8(lit->bytes);
     if (!c || c->len != lit->bytes.size()) return std::nullopt;
   }
-  ClassUnicode cls;
+  // Built in one canonicalisation rather than one union per alternative
+  // (which is quadratic): the set and its cleared `folded` flag are the same.
+  std::vector<ClassUnicodeRange> ranges;
+  ranges.reserve(alts.size());
   for (const Hir& alt : alts) {
     char32_t c = decode_utf8(alt.get<Literal>()->bytes)->value;
-    cls.union_(ClassUnicode({ClassUnicodeRange(c, c)}));
+    ranges.emplace_back(c, c);
   }
-  return cls;
+  return ClassUnicode(std::move(ranges));
 }
 
 // Every alternative is one byte: their class.
@@ -480,12 +483,13 @@ std::optional<ClassBytes> single_bytes(const std::vector<Hir>& alts) {
     const Literal* lit = alt.get<Literal>();
     if (!lit || lit->bytes.size() != 1) return std::nullopt;
   }
-  ClassBytes cls;
+  std::vector<ClassBytesRange> ranges;
+  ranges.reserve(alts.size());
   for (const Hir& alt : alts) {
     std::uint8_t b = alt.get<Literal>()->bytes[0];
-    cls.union_(ClassBytes({ClassBytesRange(b, b)}));
+    ranges.emplace_back(b, b);
   }
-  return cls;
+  return ClassBytes(std::move(ranges));
 }
 
 bool all_classes(const std::vector<Hir>& alts) {

@@ -4,10 +4,13 @@
 
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "regex/syntax/hir/test_backtracker.h"
 #include "regex/syntax/hir/test_builders.h"
+#include "regex/syntax/utf8.h"
 
 namespace zk::regex::syntax::hir {
 namespace {
@@ -40,6 +43,10 @@ TEST(HirTest, ConstructorsSimplify) {
        "Class({'a'..='c', 'x'..='z'})"},
       {"ASCII Unicode class joins bytes", [] { return alt(uclass({{'a', 'c'}}), bclass({{0xFF, 0xFF}, {'0', '0'}})); },
        "Class({'0'..='0', 'a'..='c', '\\xFF'..='\\xFF'})"},
+      // A one-byte class is built as a literal, so it takes part in no class
+      // union: the alternation stays.
+      {"one-byte class beside a class", [] { return alt(uclass({{'a', 'c'}}), bclass({{0xFF, 0xFF}})); },
+       "Alternation([Class({'a'..='c'}), Literal(\"\\xFF\")])"},
       {"classes that cannot join", [] { return alt(uclass({{0xE0, 0xE9}}), bclass({{0xFF, 0xFF}, {'0', '0'}})); },
        "Alternation([Class({'\xC3\xA0'..='\xC3\xA9'}), Class({'0'..='0', '\\xFF'..='\\xFF'})])"},
       {"nested alternation flattens", [] { return alt(lit("ab"), alt(lit("cd"), lit("ef"))); },
@@ -212,6 +219,26 @@ TEST(HirTest, EqualityIgnoresFoldedFlag) {
   EXPECT_FALSE(Hir::capture(Capture(1, "x", lit("a"))) == Hir::capture(Capture(1, "y", lit("a"))));
 }
 
+// Many single characters make one class in one pass.
+TEST(HirTest, ManySingleCharactersMakeOneClass) {
+  std::vector<Hir> alternatives;
+  for (char32_t c = 0x100; c < 0x100 + 2 * 30000; c += 2) {
+    if (!is_scalar_value(c)) continue;
+    std::vector<std::uint8_t> bytes;
+    append_utf8(c, bytes);
+    alternatives.push_back(Hir::literal(std::move(bytes)));
+  }
+  const std::size_t n = alternatives.size();
+  alternatives.push_back(byte('a'));
+  alternatives.push_back(byte('a'));
+  Hir hir = Hir::alternation(std::move(alternatives));
+  ASSERT_TRUE(hir.is<Class>());
+  const ClassUnicode& cls = *hir.get<Class>()->unicode();
+  EXPECT_EQ(cls.ranges().size(), n + 1);
+  EXPECT_EQ(cls.ranges().front(), ClassUnicodeRange('a', 'a'));
+  EXPECT_FALSE(cls.set.folded());
+}
+
 TEST(HirTest, MergedClassesKeepFoldedOnlyWhenAllWere) {
   ClassUnicode a({{'a', 'a'}, {'A', 'A'}});
   a.fold_case();
@@ -286,6 +313,71 @@ TEST(HirTest, DeepTreesNeedNoRecursion) {
   exercise_deep(depth, [](Hir h) { return rep(std::move(h), 0, 2); });
   exercise_deep(depth, [](Hir h) { return cat(digit(), cap(0, std::move(h))); });
   exercise_deep(depth, [](Hir h) { return alt(lit("xy"), cat(std::move(h), digit())); });
+}
+
+// The constructors' simplifications keep the preferred match: an
+// alternation, concatenation or repetition built by them matches where, and
+// as far as, the same parts matched as given.
+TEST(HirTest, ConstructorsKeepThePreferredMatch) {
+  std::mt19937 rng(29);
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<std::string> haystacks;
+    for (int h = 0; h < 8; ++h) haystacks.push_back(oracle::random_haystack(rng, 7));
+    // Alternatives that often share a leading part, so that factoring runs.
+    std::vector<Hir> parts;
+    const Hir shared = oracle::random_hir(rng, 1);
+    for (std::size_t n = 2 + rng() % 3; n > 0; --n) {
+      Hir rest = oracle::random_hir(rng, static_cast<int>(rng() % 3));
+      parts.push_back(rng() % 3 != 0 ? Hir::concat(list(Hir(shared), std::move(rest))) : std::move(rest));
+    }
+    const Hir alternation = Hir::alternation(parts);
+    const Hir concatenation = Hir::concat(parts);
+    const Repetition raw(static_cast<std::uint32_t>(rng() % 3), rng() % 2 ? std::optional<std::uint32_t>(rng() % 4) : std::nullopt,
+                         rng() % 2 == 0, oracle::random_hir(rng, 1));
+    Repetition bounded = raw;
+    if (bounded.max && *bounded.max < bounded.min) bounded.max = bounded.min;
+    const Hir repetition = Hir::repetition(bounded);
+    for (const std::string& haystack : haystacks) {
+      oracle::Backtracker matcher(haystack);
+      for (std::size_t start = 0; start <= haystack.size(); ++start) {
+        ASSERT_EQ(matcher.match_at(alternation, start), matcher.match_alternatives_at(parts, start))
+            << debug_text(alternation) << " at " << start << " of \"" << haystack << "\"";
+        ASSERT_EQ(matcher.match_at(concatenation, start), matcher.match_concat_at(parts, start))
+            << debug_text(concatenation) << " at " << start << " of \"" << haystack << "\"";
+        ASSERT_EQ(matcher.match_at(repetition, start), matcher.match_repetition_at(bounded, start))
+            << debug_text(repetition) << " from " << debug_text(bounded) << " at " << start << " of \"" << haystack << "\"";
+      }
+    }
+  }
+}
+
+// Every match is at least `minimum_len` and at most `maximum_len` bytes
+// long, and a literal expression matches only its own bytes.
+TEST(HirTest, LengthPropertiesBoundEveryMatch) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 1500; ++round) {
+    const Hir hir = oracle::random_hir(rng, 1 + static_cast<int>(rng() % 3));
+    const Properties& p = hir.properties();
+    for (int h = 0; h < 6; ++h) {
+      const std::string haystack = oracle::random_haystack(rng, 6);
+      oracle::Backtracker matcher(haystack);
+      for (std::size_t start = 0; start <= haystack.size(); ++start) {
+        for (std::size_t end : matcher.all_ends(hir, start)) {
+          const std::uint64_t len = end - start;
+          if (p.minimum_len()) {
+            ASSERT_GE(len, *p.minimum_len()) << debug_text(hir) << " in \"" << haystack << "\"";
+          }
+          if (p.maximum_len()) {
+            ASSERT_LE(len, *p.maximum_len()) << debug_text(hir) << " in \"" << haystack << "\"";
+          }
+          if (p.is_literal()) {
+            const std::vector<std::uint8_t>& bytes = hir.get<Literal>()->bytes;
+            ASSERT_EQ(haystack.substr(start, len), std::string(bytes.begin(), bytes.end())) << debug_text(hir);
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
