@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zk::literal {
@@ -41,6 +43,19 @@ TEST(ByteFrequencyRanks, SumMatchesTable) {
   unsigned sum = 0;
   for (std::uint8_t rank : BYTE_FREQUENCY_RANKS) sum += rank;
   EXPECT_EQ(sum, 45235u);
+}
+
+TEST(ByteFrequencyRanks, EveryEntrySitsAtItsOwnByte) {
+  // The sum misses two entries that trade places; a position-weighted sum
+  // and an order-sensitive hash of the whole table do not.
+  std::uint64_t weighted = 0;
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t b = 0; b < BYTE_FREQUENCY_RANKS.size(); ++b) {
+    weighted += (b + 1) * BYTE_FREQUENCY_RANKS[b];
+    hash = (hash ^ BYTE_FREQUENCY_RANKS[b]) * 16777619u;
+  }
+  EXPECT_EQ(weighted, 6659430u);
+  EXPECT_EQ(hash, 0xd7cf0392u);
 }
 
 }  // namespace
