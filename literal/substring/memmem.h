@@ -10,9 +10,10 @@
 //     `Sse2PackedPair`);
 //   - 33 bytes or more use the two-way search, guided by a packed-pair
 //     prefilter (`TwoWayWithPrefilter`).
-// Haystacks too short for the packed-pair vectors (under 63 bytes, since
-// those needles have at most 32) are searched by Rabin-Karp. The vector and
-// two-way searches run in time linear in the haystack.
+// Haystacks too short for the 16-byte packed-pair search (its min_haystack,
+// under 48 bytes, since those needles have at most 32) are searched by
+// Rabin-Karp. The vector and two-way searches run in time linear in the
+// haystack.
 //
 // A finder is immutable once built and may be shared by any number of
 // threads; a search keeps its only mutable state (the prefilter's skip

@@ -202,6 +202,77 @@ TEST(MemmemFinder, HaystackJustBelowVectorMinimumUsesRabinKarpWithSameResult) {
   }
 }
 
+TEST(MemmemFinder, NeedleLongerThanHaystackNeverMatches) {
+  // The haystack is the needle without its last byte: every kind must refuse
+  // it before looking, Rabin-Karp and two-way included.
+  for (bool avx2 : runnable_widths()) {
+    for (std::size_t n : {1, 2, 3, 16, 31, 32, 33, 64, 300}) {
+      Bytes needle(n);
+      for (std::size_t i = 0; i < n; ++i) needle[i] = static_cast<std::uint8_t>('a' + i % 7);
+      const Finder finder(std::span<const std::uint8_t>(needle), avx2);
+      const Bytes haystack(needle.begin(), needle.end() - 1);
+      EXPECT_EQ(finder.find(std::span<const std::uint8_t>(haystack)), std::nullopt)
+          << "needle of " << n << " bytes, avx2=" << avx2;
+      EXPECT_EQ(finder.find(std::span<const std::uint8_t>(needle)), 0u)
+          << "needle of " << n << " bytes, avx2=" << avx2;
+    }
+  }
+}
+
+TEST(MemmemFinder, VectorMinimumBoundariesGiveTheSameMatchByEveryMethod) {
+  // Needles whose rarest byte comes late, so min_haystack exceeds the needle
+  // length: one byte below the 16-byte minimum is Rabin-Karp, the minimum
+  // itself is the 16-byte search, and one byte below the 32-byte minimum is
+  // still the 16-byte search. The needle ends the haystack each time.
+  const std::vector<std::string> needles = {
+      "aaaaaaaaaZ", "eZ", std::string(31, 'e') + "Q", "Q" + std::string(20, 't') + "Z"};
+  for (bool avx2 : runnable_widths()) {
+    for (const std::string& text : needles) {
+      const Bytes needle = bytes_of(text);
+      const Searcher searcher(needle, avx2);
+      std::vector<std::size_t> lengths;
+      if (const auto* kind = std::get_if<searcher_kind::Sse2PackedPair>(&searcher.kind())) {
+        lengths = {kind->pair16.min_haystack() - 1, kind->pair16.min_haystack()};
+      } else {
+        const auto& both = std::get<searcher_kind::Avx2PackedPair>(searcher.kind());
+        lengths = {both.pair16.min_haystack() - 1, both.pair16.min_haystack(),
+                   both.pair32.min_haystack() - 1, both.pair32.min_haystack()};
+      }
+      for (const std::size_t len : lengths) {
+        ASSERT_GE(len, needle.size());
+        Bytes haystack(len, '.');
+        std::copy(needle.begin(), needle.end(),
+                  haystack.end() - static_cast<std::ptrdiff_t>(needle.size()));
+        PrefilterSkipState skip;
+        EXPECT_EQ(searcher.find(skip, haystack, needle), len - needle.size())
+            << "needle \"" << text << "\" in " << len << " bytes, avx2=" << avx2;
+        haystack.back() = '.';
+        EXPECT_EQ(searcher.find(skip, haystack, needle), std::nullopt)
+            << "needle \"" << text << "\" spoilt in " << len << " bytes, avx2=" << avx2;
+      }
+    }
+  }
+}
+
+TEST(MemmemSearcher, NewForRegexChoosesTheWidthOfThisProcessor) {
+  // Kind indices as in KindFollowsNeedleLength.
+  const bool avx2 = platform::has_avx2();
+  const struct {
+    std::size_t len;
+    std::size_t kind;
+  } cases[] = {{0, 0}, {1, 1}, {2, avx2 ? 3u : 2u}, {32, avx2 ? 3u : 2u}, {33, 4}};
+  for (const auto& c : cases) {
+    Bytes needle(c.len);
+    for (std::size_t i = 0; i < c.len; ++i) needle[i] = static_cast<std::uint8_t>('A' + i % 26);
+    const Searcher searcher = Searcher::new_for_regex(needle);
+    EXPECT_EQ(searcher.kind().index(), c.kind) << "length " << c.len;
+    Bytes haystack(100, '-');
+    std::copy(needle.begin(), needle.end(), haystack.begin() + 50);
+    PrefilterSkipState skip;
+    EXPECT_EQ(searcher.find(skip, haystack, needle), c.len == 0 ? 0u : 50u) << "length " << c.len;
+  }
+}
+
 TEST(MemmemFinder, PeriodicNeedlesInNearMissHaystacksRunInLinearTime) {
   // Quadratic behaviour on these would take minutes; linear search takes
   // milliseconds even in the sanitizer build.

@@ -3,8 +3,9 @@
 // The needle is split at its critical factorisation, needle = u v, found
 // from the maximal suffixes under the natural and the reversed byte order.
 // Each attempt compares v left to right, then u right to left. A mismatch in
-// v moves by the length matched so far; a mismatch in u moves by a whole
-// period. For a periodic needle (`SmallPeriod`) the search also remembers the
+// v moves past the bytes of v matched so far; a mismatch in u moves by the
+// needle's period (`SmallPeriod`) or by max(|u|, |v|) (`LargePeriod`). For a
+// periodic needle (`SmallPeriod`) the search also remembers the
 // prefix that is known to match after a period shift, so no byte is compared
 // twice within one alignment of the needle and the search stays linear. A
 // 64-bit byte set moves the needle past any haystack byte under its last byte
