@@ -1,4 +1,5 @@
-// Fuzz target: the substring finder, at both vector widths, against the
+// Fuzz target: the substring finder, at both vector widths, and the two-way
+// search without its prefilter and Rabin-Karp on their own, against the
 // plain reference search. Input: one byte giving the needle length (mod
 // 64, or 256 + it when its high bit is set), the needle, then the haystack.
 #include <cstddef>
@@ -8,7 +9,10 @@
 #include <span>
 
 #include "literal/substring/memmem.h"
+#include "literal/substring/prefilter.h"
+#include "literal/substring/rabinkarp.h"
 #include "literal/substring/reference_search.h"
+#include "literal/substring/twoway.h"
 #include "platform/cpu_features.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,6 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (finder.find(haystack) != expected) {
       std::fprintf(stderr, "mismatch: needle %zu bytes, haystack %zu bytes, avx2 %d\n",
                    needle.size(), haystack.size(), int{avx2});
+      std::abort();
+    }
+  }
+  if (zk::literal::memmem::rabinkarp::Finder(needle).find(haystack, needle) != expected) {
+    std::fprintf(stderr, "Rabin-Karp mismatch: needle %zu bytes, haystack %zu bytes\n",
+                 needle.size(), haystack.size());
+    std::abort();
+  }
+  if (needle.size() >= 2) {
+    zk::literal::memmem::PrefilterSkipState skip;
+    const zk::literal::memmem::twoway::Finder two_way(needle);
+    if (two_way.find(nullptr, skip, haystack, needle) != expected) {
+      std::fprintf(stderr, "two-way mismatch: needle %zu bytes, haystack %zu bytes\n",
+                   needle.size(), haystack.size());
       std::abort();
     }
   }
