@@ -1,5 +1,6 @@
 // Fuzz target: the three Aho-Corasick automata built from one pattern set
-// walk every haystack alike and find what brute force finds.
+// walk every haystack alike, find what brute force finds, and report the
+// same overlapping matches; the prefilter never skips a match.
 //
 // Input: a control byte (match kind, prefilter, anchored), then the haystack
 // and the patterns separated by 0xFF bytes.
@@ -43,6 +44,47 @@ void same_walk(const A& a, const B& b, const std::string& haystack, Anchored mod
   }
 }
 
+// Every match of a Standard overlapping search, capped.
+template <class A>
+std::vector<Match> overlapping(const A& aut, const Input& input) {
+  std::vector<Match> out;
+  AcOverlapState state;
+  while (out.size() < 4096) {
+    check(!aut.find_overlapping(input, state).has_value());
+    if (!state.found) break;
+    out.push_back(*state.found);
+  }
+  return out;
+}
+
+// What the prefilter says about haystack[start, end) agrees with every
+// occurrence of a pattern that lies inside the span: none means there is
+// none; a possible start or a full match lies at or before the first one,
+// and a full match is itself an occurrence.
+void check_prefilter(const Prefilter& prefilter, const std::vector<std::string>& patterns,
+                     const std::string& haystack, std::uint64_t start) {
+  const std::uint64_t end = haystack.size();
+  std::optional<std::uint64_t> first;
+  for (std::uint64_t at = start; at <= end && !first; ++at) {
+    for (const std::string& p : patterns) {
+      if (testing::occurs_at(haystack, at, p)) first = at;
+    }
+  }
+  const ScanCandidate c = prefilter.find_in(haystack, start, end);
+  if (c.is_none()) {
+    check(!first);
+    return;
+  }
+  check(c.position() >= start && c.position() <= end);
+  if (first) check(c.position() <= *first);
+  if (c.kind == ScanCandidate::Kind::Match) {
+    check(c.match.pattern < patterns.size());
+    check(c.match.end <= end);
+    check(testing::occurs_at(haystack, c.match.start, patterns[c.match.pattern]));
+    check(c.match.end == c.match.start + patterns[c.match.pattern].size());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,8 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       dfa::Builder().start_kind(StartKind::Both).build_from_noncontiguous(nnfa.value());
   check(both.ok());
 
+  BuildResult<dfa::DFA> single =
+      dfa::Builder()
+          .start_kind(mode == Anchored::Yes ? StartKind::Anchored : StartKind::Unanchored)
+          .build_from_noncontiguous(nnfa.value());
+  check(single.ok());
+
   same_walk(nnfa.value(), cnfa.value(), haystack, mode);
   same_walk(nnfa.value(), both.value(), haystack, mode);
+  same_walk(nnfa.value(), single.value(), haystack, mode);
 
   Input input(haystack);
   input.anchored(mode);
@@ -83,6 +132,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(nnfa.value().find(input).value() == want);
   check(cnfa.value().find(input).value() == want);
   check(both.value().find(input).value() == want);
+  check(single.value().find(input).value() == want);
+  if (kind == MatchKind::Standard) {
+    const std::vector<Match> all = overlapping(nnfa.value(), input);
+    check(overlapping(cnfa.value(), input) == all);
+    check(overlapping(both.value(), input) == all);
+    check(overlapping(single.value(), input) == all);
+  }
+  if (const Prefilter* prefilter = nnfa.value().prefilter()) {
+    for (std::uint64_t start = 0; start <= haystack.size(); ++start) {
+      check_prefilter(*prefilter, patterns, haystack, start);
+    }
+  }
   std::string dump;
   nnfa.value().fmt_debug(dump);
   cnfa.value().fmt_debug(dump);

@@ -88,6 +88,35 @@ TEST(ContiguousTest, StateLayouts) {
     EXPECT_EQ(nfa.match_len(id), 3u);
     EXPECT_EQ(nfa.match_pattern(id, 2), 2u);
   }
+  {
+    // A deep leaf match: a sparse state without transitions, then its match
+    // word: three words.
+    const NFA nfa = build({"abc"});
+    const StateID id = walk(nfa, "abc");
+    EXPECT_EQ(words_at(nfa, id, 3), (std::vector<std::uint32_t>{0, walk(nfa, "", Anchored::No),
+                                                                kSinglePattern | 0u}));
+  }
+  // A deep state with 127 transitions stays sparse (32 class words); with
+  // 128 it is dense.
+  for (const std::uint32_t n : {127u, 128u}) {
+    std::vector<std::string> patterns;
+    for (std::uint32_t b = 0; b < n; ++b) patterns.push_back("abc" + std::string(1, char(b + 1)));
+    const NFA nfa = build(patterns);
+    const StateID id = walk(nfa, "abc");
+    EXPECT_EQ(nfa.words()[id], n == 127 ? 127u : kKindDense) << n;
+    if (n == 127) {
+      // The last class word holds the last three classes and the last again.
+      const std::uint32_t last = nfa.words()[id + 2 + 31];
+      EXPECT_EQ(last >> 24, (last >> 16) & 0xFF);
+      EXPECT_NE((last >> 16) & 0xFF, (last >> 8) & 0xFF);
+    }
+    for (std::uint32_t b = 0; b < n; ++b) {
+      const StateID next = nfa.next_state(Anchored::Yes, id, static_cast<std::uint8_t>(b + 1));
+      ASSERT_TRUE(nfa.is_match(next)) << n << " byte " << b + 1;
+      EXPECT_EQ(nfa.match_pattern(next, 0), b);
+    }
+    EXPECT_EQ(nfa.next_state(Anchored::Yes, id, 0xFF), kDeadState);
+  }
 }
 
 TEST(ContiguousTest, NextStateFollowsFailureLinksUnanchoredOnly) {
