@@ -1,8 +1,8 @@
 // Fuzz target: builds an expression from the input bytes with the HIR
 // constructors and checks what must hold for any expression: extraction in
 // both directions stays within its limits, optimisation keeps a finite
-// sequence small, copies are equal, and the byte-set algebra agrees with a
-// 256-bit reference.
+// sequence small, copies are equal, the tree has the shape the constructors
+// promise, and the byte-set algebra agrees with a 256-bit reference.
 #include <algorithm>
 #include <bitset>
 #include <cstddef>
@@ -130,6 +130,48 @@ Hir build(Input& in) {
   return Hir::concat(std::move(stack));
 }
 
+// The shape every constructor promises, checked over the whole tree with a
+// heap stack: no empty literal; a class empty only as the never-matching
+// byte class, else of two or more elements; no repetition of {0,0} or
+// {1,1}; concatenations of two or more children, none a concatenation or
+// empty, no two adjacent literals; alternations of two or more children,
+// none an alternation.
+void check_shape(const Hir& root) {
+  std::vector<const Hir*> stack{&root};
+  while (!stack.empty()) {
+    const Hir& hir = *stack.back();
+    stack.pop_back();
+    if (const Literal* lit = hir.get<Literal>()) {
+      check(!lit->bytes.empty(), "literal not empty");
+    } else if (const Class* cls = hir.get<Class>()) {
+      if (cls->is_empty()) {
+        check(cls->bytes() != nullptr, "never-match is the empty byte class");
+      } else {
+        check(!cls->literal().has_value(), "class of two or more elements");
+      }
+    } else if (const Repetition* rep = hir.get<Repetition>()) {
+      check(!(rep->min == 0 && rep->max == 0u) && !(rep->min == 1 && rep->max == 1u), "repetition bounds");
+      stack.push_back(rep->sub.get());
+    } else if (const Capture* cap = hir.get<Capture>()) {
+      stack.push_back(cap->sub.get());
+    } else if (const Concat* concat = hir.get<Concat>()) {
+      check(concat->subs.size() >= 2, "concatenation of two or more");
+      for (std::size_t i = 0; i < concat->subs.size(); ++i) {
+        const Hir& sub = concat->subs[i];
+        check(!sub.is<Concat>() && !sub.is<Empty>(), "concatenation child");
+        check(i == 0 || !(sub.is<Literal>() && concat->subs[i - 1].is<Literal>()), "adjacent literals merged");
+        stack.push_back(&sub);
+      }
+    } else if (const Alternation* alt = hir.get<Alternation>()) {
+      check(alt->subs.size() >= 2, "alternation of two or more");
+      for (const Hir& sub : alt->subs) {
+        check(!sub.is<Alternation>(), "alternation child");
+        stack.push_back(&sub);
+      }
+    }
+  }
+}
+
 // A finite sequence holds at most `limit_total` literals, or the elements
 // of one class when the whole expression is that class.
 void check_sequence(const LiteralSeq& seq, const LiteralExtractor& extractor) {
@@ -146,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Hir hir = build(in);
   Hir copy = hir;
   check(copy == hir, "copy equals original");
+  check_shape(hir);
   check(!debug_text(hir).empty(), "debug text");
   LiteralExtractor extractor;
   if (settings & 1) extractor.limit_class(3).limit_repeat(3).limit_literal_len(5).limit_total(8);
