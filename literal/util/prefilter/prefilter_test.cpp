@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,56 @@ TEST(PrefilterScanTest, DebugFormsOfTheByteScanners) {
   RareBytesThree(RareByteOffsets{}, 1, 2, 3).fmt_debug(out);
   EXPECT_EQ(out, "RareBytesThree { offsets: RareByteOffsets { set: [] }, byte1: 1, byte2: 2, "
                  "byte3: 3 }");
+}
+
+// Every candidate of every prefilter kind, on random pattern sets over a
+// small alphabet, against the occurrences found by comparing every pattern
+// at every position: none means no occurrence lies inside the span; a
+// possible start or a full match lies at or before the first occurrence's
+// start, and a full match is an occurrence.
+TEST(PrefilterScanTest, CandidatesNeverSkipAnOccurrence) {
+  std::mt19937 rng(5109);
+  auto pick = [&](std::size_t lo, std::size_t hi) {
+    return std::uniform_int_distribution<std::size_t>(lo, hi)(rng);
+  };
+  const std::string alphabet = "abcxyz\xc3";
+  auto text = [&](std::size_t min_len, std::size_t max_len) {
+    std::string t(pick(min_len, max_len), ' ');
+    for (char& c : t) c = alphabet[pick(0, alphabet.size() - 1)];
+    return t;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> patterns(pick(1, round % 3 == 0 ? 20 : 5));
+    for (std::string& p : patterns) p = text(1, 5);
+    const auto kind = static_cast<MatchKind>(round % 3);
+    const std::optional<Prefilter> pre = build(patterns, kind);
+    if (!pre) continue;
+    const std::string haystack = text(0, 40);
+    for (std::uint64_t start = 0; start <= haystack.size(); ++start) {
+      const std::uint64_t end = pick(start, haystack.size());
+      std::optional<std::uint64_t> first;
+      for (std::uint64_t at = start; at < end && !first; ++at) {
+        for (const std::string& p : patterns) {
+          if (p.size() <= end - at && haystack.compare(at, p.size(), p) == 0) first = at;
+        }
+      }
+      const ScanCandidate c = pre->find_in(haystack, start, end);
+      const std::string context = debug_of(pre) + " on '" + haystack + "' from " +
+                                  std::to_string(start) + " to " + std::to_string(end);
+      if (c.is_none()) {
+        ASSERT_FALSE(first) << context;
+        continue;
+      }
+      ASSERT_GE(c.position(), start) << context;
+      ASSERT_LE(c.position(), first.value_or(end)) << context;
+      if (c.kind != ScanCandidate::Kind::Match) continue;
+      ASSERT_LT(c.match.pattern, patterns.size()) << context;
+      const std::string& p = patterns[c.match.pattern];
+      ASSERT_EQ(c.match.end, c.match.start + p.size()) << context;
+      ASSERT_LE(c.match.end, end) << context;
+      ASSERT_EQ(haystack.substr(c.match.start, p.size()), p) << context;
+    }
+  }
 }
 
 }  // namespace
