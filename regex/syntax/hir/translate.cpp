@@ -145,10 +145,34 @@ std::string_view hir_error_name(HirErrorKind kind) { return kKindTexts[static_ca
 std::ostream& operator<<(std::ostream& out, HirErrorKind kind) { return out << hir_error_name(kind); }
 
 std::ostream& operator<<(std::ostream& out, const HirError& error) {
+  // The pattern is quoted on one line: quotes, backslashes and control
+  // characters are escaped; other characters, non-ASCII ones included, are
+  // written as they are.
   out << "Error { kind: " << error.kind << ", pattern: \"";
   for (char c : error.pattern) {
-    if (c == '"' || c == '\\') out << '\\';
-    out << c;
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+      case '\\':
+        out << '\\' << c;
+        break;
+      case '\n':
+        out << "\\n";
+        break;
+      case '\r':
+        out << "\\r";
+        break;
+      case '\t':
+        out << "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out << "\\u{" << kHex[byte >> 4] << kHex[byte & 15] << '}';
+        } else {
+          out << c;
+        }
+    }
   }
   return out << "\", span: " << error.span << " }";
 }

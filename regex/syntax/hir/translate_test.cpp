@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "regex/syntax/hir/test_builders.h"
 #include "regex/syntax/unicode/escape.h"
 #include "regex/syntax/unicode/unicode.h"
+#include "regex/syntax/utf8.h"
 
 namespace zk::regex::syntax::hir {
 namespace {
@@ -270,6 +272,56 @@ TEST(Translate, PerlAndUnicodeClasses) {
   });
 }
 
+// Property requests written in every form the parser accepts reach the
+// lookup with their texts intact: each spelling gives the class of its
+// canonical request, each failure its kind at the class's span.
+TEST(Translate, PropertyRequestsFromPatternText) {
+  auto same_as = [](const char* pattern, const char* canonical) {
+    ast::Result<Hir, HirError> got = translate(pattern);
+    ast::Result<Hir, HirError> want = translate(canonical);
+    ASSERT_TRUE(got.ok()) << pattern << ": " << got.error();
+    ASSERT_TRUE(want.ok()) << canonical << ": " << want.error();
+    EXPECT_EQ(got.value(), want.value()) << pattern << " against " << canonical;
+  };
+  for (const char* greek : {"\\p{greek}", "\\p{Is_Greek}", "\\p{Grek}", "\\p{sc=Greek}", "\\p{Script:grek}",
+                            "\\p{Gr\xC3\xAB" "ek}", "\\p{ Greek }", "\\P{sc!=Greek}"}) {
+    same_as(greek, "\\p{Greek}");
+  }
+  same_as("\\pL", "\\p{Letter}");
+  same_as("\\p{Age:3.0}", "\\p{age=V3_0}");
+  same_as("\\p{age=3.0}", "\\p{age=V3_0}");
+  same_as("\\p{space}", "\\s");
+  same_as("\\p{wspace}", "\\s");
+  same_as("\\p{gc=any}", "\\p{Any}");
+  same_as("\\p{Any}", "(?s).");
+  same_as("\\p{ASCII}", "[\\x00-\\x7F]");
+  same_as("\\p{Nd}", "\\d");
+  same_as("[^\\p{Assigned}]", "\\p{Cn}");
+  ast::Result<Hir, HirError> scx = translate("\\p{scx=Greek}");
+  ASSERT_TRUE(scx.ok());
+  EXPECT_NE(scx.value(), translate("\\p{Greek}").value()) << "Script_Extensions=Greek is the larger set";
+
+  const auto P = HirErrorKind::UnicodePropertyNotFound;
+  const auto V = HirErrorKind::UnicodePropertyValueNotFound;
+  check_all({
+      {"\\pX", {}, ExpectedError{P, 0, 3}},
+      {"\\p\xC3\xA9", {}, ExpectedError{P, 0, 4}},
+      {"\\p{Script}", {}, ExpectedError{P, 0, 10}},
+      {"\\p{Line_Break}", {}, ExpectedError{P, 0, 14}},
+      {"\\p{Block}", {}, ExpectedError{P, 0, 9}},
+      {"\\p{isc}", {}, ExpectedError{P, 0, 7}},
+      {"\\p{Foo=Bar}", {}, ExpectedError{P, 0, 11}},
+      {"\\P{Foo}", {}, ExpectedError{P, 0, 7}},
+      {"\\p{Bidi_Class=L}", {}, ExpectedError{V, 0, 16}},
+      {"\\p{gc=Surrogate}", {}, ExpectedError{V, 0, 16}},
+      {"\\p{Unknown}", {}, ExpectedError{V, 0, 11}},
+      {"\\p{Zzzz}", {}, ExpectedError{V, 0, 8}},
+      {"\\p{age=na}", {}, ExpectedError{V, 0, 10}},
+      {"[a\\p{sc!=Foo}]", {}, ExpectedError{V, 2, 13}},
+      {"(?i)\\p{wb=Other}", {}, ExpectedError{V, 4, 16}},
+  });
+}
+
 TEST(Translate, CaseFoldedPropertyMatchesOtherCase) {
   ast::Result<Hir, HirError> folded = translate("(?i)\\p{Lu}");
   ASSERT_TRUE(folded.ok());
@@ -377,7 +429,34 @@ TEST(Translate, ErrorDebugForm) {
   out << got.error();
   EXPECT_EQ(out.str().rfind("Error { kind: UnicodePropertyNotFound, pattern: \"\\\\p{Foo}\", span: ", 0), 0u)
       << out.str();
-  EXPECT_EQ(hir_error_text(HirErrorKind::InvalidLineTerminator), "invalid line terminator, must be ASCII");
+  // One line whatever the pattern holds.
+  HirError multi_line{HirErrorKind::InvalidUtf8, "a\n\"\t\r\x01\x7F\xC3\xA9", ast::Span{}};
+  std::ostringstream text;
+  text << multi_line;
+  EXPECT_EQ(text.str().substr(0, text.str().find(", span: ")),
+            "Error { kind: InvalidUtf8, pattern: \"a\\n\\\"\\t\\r\\u{01}\\u{7f}\xC3\xA9\"");
+}
+
+// Every kind's display text, in the order of the kinds.
+TEST(Translate, ErrorKindTexts) {
+  const std::pair<HirErrorKind, const char*> rows[] = {
+      {HirErrorKind::UnicodeNotAllowed, "Unicode not allowed here"},
+      {HirErrorKind::InvalidUtf8, "pattern can match invalid UTF-8"},
+      {HirErrorKind::InvalidLineTerminator, "invalid line terminator, must be ASCII"},
+      {HirErrorKind::UnicodePropertyNotFound, "Unicode property not found"},
+      {HirErrorKind::UnicodePropertyValueNotFound, "Unicode property value not found"},
+      {HirErrorKind::UnicodePerlClassNotFound,
+       "Unicode-aware Perl class not found (make sure the unicode-perl feature is enabled)"},
+      {HirErrorKind::UnicodeCaseUnavailable,
+       "Unicode-aware case insensitivity matching is not available (make sure the unicode-case feature is enabled)"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(static_cast<std::size_t>(rows[i].first), i);
+    EXPECT_EQ(hir_error_text(rows[i].first), rows[i].second);
+  }
+  std::ostringstream names;
+  names << HirErrorKind::UnicodePerlClassNotFound << ' ' << HirErrorKind::UnicodeCaseUnavailable;
+  EXPECT_EQ(names.str(), "UnicodePerlClassNotFound UnicodeCaseUnavailable");
 }
 
 TEST(Translate, FlagsFromLists) {
@@ -393,6 +472,56 @@ TEST(Translate, FlagsFromLists) {
   EXPECT_EQ(flags.crlf, std::optional<bool>(false));
   EXPECT_FALSE(flags.unicode.has_value());
   EXPECT_TRUE(flags.is_unicode());
+}
+
+// A case-insensitive literal and the bracketed class of that one character
+// mean the same: the literal becomes a class exactly when folding can change
+// it. Checked for every scalar value of the blocks that hold cased letters
+// in Unicode mode, and for every ASCII character in byte mode.
+TEST(Translate, CaseInsensitiveLiteralEqualsItsBracketedClass) {
+  auto text_of = [](char32_t c) {
+    std::uint8_t bytes[4];
+    const std::size_t n = encode_utf8(c, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), n);
+  };
+  // Latin to the enclosed letters, Glagolitic to Coptic and Georgian,
+  // Cyrillic and Latin extensions, the full-width forms, Deseret to Osage,
+  // Vithkuqi, Old Hungarian, Warang Citi, Medefaidrin, Adlam.
+  const std::pair<char32_t, char32_t> blocks[] = {
+      {0x0000, 0x24FF}, {0x2C00, 0x2D2F}, {0xA640, 0xA7FF}, {0xAB70, 0xABBF}, {0xFF00, 0xFF5F},
+      {0x10400, 0x104FF}, {0x10570, 0x105BF}, {0x10C80, 0x10CFF}, {0x118A0, 0x118FF}, {0x16E40, 0x16E9F},
+      {0x1E900, 0x1E95F},
+  };
+  std::size_t folded = 0;
+  for (const auto& [first, last] : blocks) {
+    for (char32_t c = first; c <= last; ++c) {
+      // Escaped so that meta characters and white space stay literals.
+      char ch[16];
+      std::snprintf(ch, sizeof ch, "\\x{%X}", static_cast<unsigned>(c));
+      const std::string literal = std::string("(?i)") + ch;
+      const std::string bracketed = std::string("(?i)[") + ch + "]";
+      ast::Result<Hir, HirError> a = translate(literal);
+      ast::Result<Hir, HirError> b = translate(bracketed);
+      ASSERT_TRUE(a.ok() && b.ok()) << literal;
+      if (a.value() != b.value()) {
+        ADD_FAILURE() << literal << " gives " << debug_text(a.value()) << " but " << bracketed << " gives "
+                      << debug_text(b.value()) << " (" << text_of(c) << ")";
+        return;
+      }
+      if (a.value().get<Class>() != nullptr) ++folded;
+    }
+  }
+  EXPECT_GT(folded, 2000u);
+  for (int c = 0; c < 0x80; ++c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", c);
+    const std::string literal = std::string("(?i-u)\\x") + hex;
+    const std::string bracketed = std::string("(?i-u)[\\x") + hex + "]";
+    ast::Result<Hir, HirError> a = translate(literal);
+    ast::Result<Hir, HirError> b = translate(bracketed);
+    ASSERT_TRUE(a.ok() && b.ok()) << literal;
+    EXPECT_EQ(a.value(), b.value()) << literal;
+  }
 }
 
 // Escaped text parses back to a literal of exactly that text.
