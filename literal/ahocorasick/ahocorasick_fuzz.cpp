@@ -2,10 +2,12 @@
 // the input; every search through the built matcher must equal brute force.
 //
 // Input layout: byte 0 picks the match kind (bits 0-1), the automaton kind
-// (bits 2-3; 3 = automatic), the prefilter (bit 4), the start kind Both (bit
-// 5) and anchored search (bit 6); byte 1 holds the number of patterns (at
-// most 16); then each pattern as a length byte (at most 8) and its bytes; the
-// rest is the haystack, whose first two bytes choose the span.
+// (bits 2-3; 3 = automatic), the prefilter (bit 4), the start kind (bit 5:
+// Both; else bit 7: Anchored; else Unanchored) and, with Both, anchored
+// search (bit 6); byte 1 holds the number of patterns (at most 16); then
+// each pattern as a length byte (at most 8) and its bytes; the rest is the
+// haystack, whose first two bytes choose the span. Every search also runs
+// with `earliest`, which must report a real match exactly when one exists.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned kind_bits = (options >> 2) & 3;
   if (kind_bits < 3) builder.kind(static_cast<AutomatonKind>(kind_bits));
   const bool both = (options & 32) != 0;
-  builder.start_kind(both ? StartKind::Both : StartKind::Unanchored);
+  const bool anchored_only = !both && (options & 128) != 0;
+  builder.start_kind(both            ? StartKind::Both
+                     : anchored_only ? StartKind::Anchored
+                                     : StartKind::Unanchored);
   BuildResult<AhoCorasick> built = builder.build(patterns);
   if (!built.ok()) fail("build", "an error", "a matcher");
   const AhoCorasick& ac = built.value();
@@ -62,20 +67,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = static_cast<std::uint8_t>(haystack[1]) % (end + 2);
   }
   Input input(haystack);
-  input.span(start, end).anchored((options & 64) != 0 && both ? Anchored::Yes : Anchored::No);
+  const bool anchored = anchored_only || ((options & 64) != 0 && both);
+  input.span(start, end).anchored(anchored ? Anchored::Yes : Anchored::No);
 
   const FindResult found = ac.try_find(input);
   if (!found.ok()) fail("find", found.error().debug(), "no error");
   const std::optional<Match> want = testing::brute_find(patterns, match_kind, input);
   if (found.value() != want) fail("find", testing::show(found.value()), testing::show(want));
 
+  const std::vector<Match> all = testing::brute_overlapping(patterns, input);
   if (match_kind == MatchKind::Standard) {
     Result<FindOverlappingIter> it = ac.try_find_overlapping_iter(input);
     if (!it.ok()) fail("overlapping", it.error().debug(), "no error");
     std::vector<Match> got;
     while (std::optional<Match> m = it.value().next()) got.push_back(*m);
-    const std::vector<Match> all = testing::brute_overlapping(patterns, input);
     if (got != all) fail("overlapping", testing::show(got), testing::show(all));
   }
+
+  input.earliest(true);
+  const FindResult early = ac.try_find(input);
+  if (!early.ok()) fail("earliest find", early.error().debug(), "no error");
+  const bool real = early.value().has_value()
+                        ? std::find(all.begin(), all.end(), *early.value()) != all.end()
+                        : all.empty();
+  if (!real) fail("earliest find", testing::show(early.value()), testing::show(all));
   return 0;
 }

@@ -28,6 +28,40 @@ std::vector<Match> collect(FindOverlappingIter it) {
   return out;
 }
 
+// An automaton whose overlapping steps fail although its start state and
+// match kind pass every check in front of them: a broken invariant.
+class FailingStepAutomaton final : public AcAutomaton {
+ public:
+  Result<StateID> start_state(Anchored) const override { return StateID{2}; }
+  StateID next_state(Anchored, StateID, std::uint8_t) const override { return 0; }
+  bool is_special(StateID id) const override { return id == 0; }
+  bool is_dead(StateID id) const override { return id == 0; }
+  bool is_match(StateID) const override { return false; }
+  bool is_start(StateID id) const override { return id == 2; }
+  MatchKind match_kind() const override { return MatchKind::Standard; }
+  std::uint64_t match_len(StateID) const override { return 0; }
+  PatternID match_pattern(StateID, std::uint64_t) const override { return 0; }
+  std::uint64_t patterns_len() const override { return 0; }
+  std::uint64_t pattern_len(PatternID) const override { return 0; }
+  std::uint64_t min_pattern_len() const override { return 0; }
+  std::uint64_t max_pattern_len() const override { return 0; }
+  std::uint64_t memory_usage() const override { return 0; }
+  const Prefilter* prefilter() const override { return nullptr; }
+  FindResult find(const Input&) const override { return FindResult(std::nullopt); }
+  std::optional<MatchError> find_overlapping(const Input&, AcOverlapState&) const override {
+    return MatchError::invalid_input_anchored();
+  }
+  void fmt_debug(std::string& out) const override { out += "failing"; }
+};
+
+TEST(AhoCorasickDeathTest, FailingOverlappingStepIsABrokenInvariant) {
+  const AhoCorasick ac(std::make_shared<FailingStepAutomaton>(), AutomatonKind::DFA,
+                       StartKind::Unanchored);
+  Result<FindOverlappingIter> it = ac.try_find_overlapping_iter(Input("a"));
+  ASSERT_TRUE(it.ok());
+  EXPECT_DEATH(it.value().next(), "already checked that no match error can occur here");
+}
+
 TEST(AhoCorasickTest, TryFindChecksTheStartKindFirst) {
   const AhoCorasick ac = reference_matcher({"ab"}, MatchKind::LeftmostFirst, StartKind::Unanchored);
   FindResult r = ac.try_find(Input("xab").anchored(Anchored::Yes));

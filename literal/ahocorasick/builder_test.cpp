@@ -139,6 +139,10 @@ TEST(RegexPrefilterTest, TeddyRefusalsAndMinimumLength) {
   const std::string haystack = "the quux and foobar";
   EXPECT_EQ(teddy->find(haystack, Span{0, haystack.size()}), (Span{4, 8}));
   EXPECT_EQ(teddy->find(haystack, Span{5, 9}), std::nullopt);
+  // Spans shorter than the vector kernel's minimum go to Rabin-Karp; the
+  // prefilter's own minimum stays the shortest needle's length.
+  EXPECT_EQ(teddy->find(haystack, Span{4, 8}), (Span{4, 8}));
+  EXPECT_EQ(teddy->find(haystack, Span{3, 8}), (Span{4, 8}));
   EXPECT_EQ(teddy->prefix(haystack, Span{4, haystack.size()}), (Span{4, 8}));
   EXPECT_EQ(teddy->prefix(haystack, Span{3, haystack.size()}), std::nullopt);
   EXPECT_GT(teddy->memory_usage(), teddy->searcher.memory_usage());
@@ -222,6 +226,170 @@ TEST(LeftmostTest, EmptyPatternMatchIsNotTradedForALaterOne) {
       const FindResult r = ac.try_find(Input(row.haystack));
       ASSERT_TRUE(r.ok());
       EXPECT_EQ(r.value(), row.want) << row.haystack << " " << automaton_kind_name(kind);
+    }
+  }
+}
+
+// The automatic choice (absent) and every demanded kind.
+const std::optional<AutomatonKind> kEveryKind[] = {std::nullopt, AutomatonKind::NoncontiguousNFA,
+                                                   AutomatonKind::ContiguousNFA,
+                                                   AutomatonKind::DFA};
+
+std::string kind_label(std::optional<AutomatonKind> kind) {
+  return kind ? std::string(automaton_kind_name(*kind)) : "automatic";
+}
+
+TEST(SearchEdgeTest, SpansEarliestAndEmptyPatternsThroughEveryKind) {
+  struct Row {
+    const char* name;
+    MatchKind match_kind;
+    std::vector<std::string> patterns;
+    std::string haystack;
+    std::uint64_t start, end;
+    bool earliest;
+    std::string want_find;
+    std::string want_overlapping;  // Standard only
+  };
+  const std::vector<Row> rows = {
+      {"span already done", MatchKind::Standard, {"a", ""}, "aaa", 2, 1, false, "none", ""},
+      {"span already done, leftmost", MatchKind::LeftmostFirst, {"a", ""}, "aaa", 3, 2, false,
+       "none", ""},
+      {"empty span reads no byte", MatchKind::Standard, {"a"}, "aaa", 1, 1, false, "none", ""},
+      {"empty pattern at an empty span", MatchKind::Standard, {"a", ""}, "aaa", 2, 2, false,
+       "p1@2..2", "p1@2..2 "},
+      {"empty pattern at an empty span, leftmost", MatchKind::LeftmostLongest, {"a", ""}, "aaa",
+       2, 2, false, "p1@2..2", ""},
+      {"empty pattern everywhere", MatchKind::Standard, {"", "ab"}, "abc", 0, 3, false, "p0@0..0",
+       "p0@0..0 p0@1..1 p1@0..2 p0@2..2 p0@3..3 "},
+      {"standard stops at the first match state", MatchKind::Standard, {"abcd", "bc"}, "abcd", 0,
+       4, false, "p1@1..3", "p1@1..3 p0@0..4 "},
+      {"leftmost-longest goes on", MatchKind::LeftmostLongest, {"abcd", "ab"}, "xabcd", 0, 5,
+       false, "p0@1..5", ""},
+      {"earliest stops", MatchKind::LeftmostLongest, {"abcd", "ab"}, "xabcd", 0, 5, true,
+       "p1@1..3", ""},
+      {"leftmost-first prefers the earlier pattern", MatchKind::LeftmostFirst, {"ab", "abcd"},
+       "abcd", 0, 4, false, "p0@0..2", ""},
+      {"earliest ignores priority", MatchKind::LeftmostFirst, {"abcd", "bc"}, "abcd", 0, 4, true,
+       "p1@1..3", ""},
+  };
+  for (const Row& row : rows) {
+    for (std::optional<AutomatonKind> kind : kEveryKind) {
+      for (bool with_prefilter : {false, true}) {
+        AhoCorasickBuilder builder;
+        builder.match_kind(row.match_kind).kind(kind).prefilter(with_prefilter);
+        const AhoCorasick ac = build_ok(builder, row.patterns);
+        Input input(row.haystack);
+        input.span(row.start, row.end).earliest(row.earliest);
+        SCOPED_TRACE(std::string(row.name) + " " + kind_label(kind) +
+                     (with_prefilter ? " prefilter" : ""));
+        const FindResult got = ac.try_find(input);
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(show(got.value()), row.want_find);
+        if (row.match_kind == MatchKind::Standard) {
+          EXPECT_EQ(show(overlapping(ac, input)), row.want_overlapping);
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchEdgeTest, OverlappingNeedsStandardSemanticsOnEveryKind) {
+  for (MatchKind match_kind : {MatchKind::LeftmostFirst, MatchKind::LeftmostLongest}) {
+    for (std::optional<AutomatonKind> kind : kEveryKind) {
+      AhoCorasickBuilder builder;
+      builder.match_kind(match_kind).kind(kind);
+      const AhoCorasick ac = build_ok(builder, {"a", "ab"});
+      const Result<FindOverlappingIter> it = ac.try_find_overlapping_iter(Input("ab"));
+      ASSERT_FALSE(it.ok()) << kind_label(kind);
+      EXPECT_EQ(it.error().debug(), "MatchError(UnsupportedOverlapping { got: " +
+                                        std::string(match_kind_name(match_kind)) + " })");
+    }
+  }
+}
+
+TEST(SearchEdgeTest, AnchoredOverlappingReportsOnlyMatchesAtTheSpanStart) {
+  for (std::optional<AutomatonKind> kind : kEveryKind) {
+    AhoCorasickBuilder builder;
+    builder.kind(kind).start_kind(StartKind::Both);
+    const AhoCorasick ac = build_ok(builder, {"b", "abc", "", "ab", "c"});
+    Input input("xabc");
+    input.span(1, 4).anchored(Anchored::Yes);
+    EXPECT_EQ(show(overlapping(ac, input)), "p2@1..1 p3@1..3 p1@1..4 ") << kind_label(kind);
+  }
+}
+
+// The prefilter adds its own bytes to the automaton's; without one it counts
+// nothing, in memory_usage and in the dump alike.
+TEST(MemoryUsageTest, PrefilterCountsOnlyWhenPresent) {
+  const std::vector<std::string> patterns = {"sherlock", "holmes", "watson"};
+  for (AutomatonKind kind : {AutomatonKind::NoncontiguousNFA, AutomatonKind::ContiguousNFA,
+                             AutomatonKind::DFA}) {
+    AhoCorasickBuilder with;
+    with.kind(kind);
+    AhoCorasickBuilder without = with;
+    without.prefilter(false);
+    const AhoCorasick a = build_ok(with, patterns);
+    const AhoCorasick b = build_ok(without, patterns);
+    ASSERT_NE(a.automaton().prefilter(), nullptr) << automaton_kind_name(kind);
+    ASSERT_EQ(b.automaton().prefilter(), nullptr) << automaton_kind_name(kind);
+    EXPECT_EQ(a.memory_usage(), b.memory_usage() + a.automaton().prefilter()->memory_usage())
+        << automaton_kind_name(kind);
+    EXPECT_EQ(a.memory_usage(), a.automaton().memory_usage());
+    EXPECT_NE(b.debug().find("memory usage: " + std::to_string(b.memory_usage()) + "\n"),
+              std::string::npos)
+        << b.debug();
+  }
+}
+
+// Callers treat a search error as a broken invariant and stop with their
+// message and the error's form; a caller can only provoke one by breaking
+// the build settings it relies on.
+TEST(RegexPrefilterDeathTest, SearchErrorsStopWithTheCallersMessage) {
+  AhoCorasickBuilder unanchored;
+  unanchored.match_kind(MatchKind::LeftmostFirst).prefilter(false);
+  const prefilter::AhoCorasick broken{build_ok(unanchored, {"ab"})};
+  EXPECT_EQ(broken.find("xab", Span{0, 3}), (Span{1, 3}));
+  EXPECT_DEATH(broken.prefix("xab", Span{1, 3}),
+               "AhoCorasick::try_find is not expected to fail: "
+               "MatchError\\(InvalidInputAnchored\\)");
+
+  std::optional<prefilter::Teddy> teddy =
+      prefilter::Teddy::new_from_byte_strings(std::vector<std::string>{"foo", "bar"});
+  if (!teddy) GTEST_SKIP() << "no packed searcher on this processor";
+  BuildResult<dfa::DFA> dfa =
+      dfa::Builder().start_kind(StartKind::Unanchored).build(std::vector<std::string>{"foo"});
+  ASSERT_TRUE(dfa.ok());
+  teddy->anchored_ac = std::make_shared<const dfa::DFA>(std::move(dfa.value()));
+  EXPECT_DEATH(teddy->prefix("foo", Span{0, 3}),
+               "aho-corasick DFA should never fail: MatchError\\(InvalidInputAnchored\\)");
+}
+
+// Longer haystacks and more first bytes than the small cases: the real
+// prefilters (start bytes, rare bytes, packed searchers) skip through long
+// stretches, and the walks come back to their start states often.
+TEST(DifferentialTest, LongHaystacksThroughTheRealPrefilters) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 150; ++round) {
+    testing::RandomCase c = testing::random_case(rng, 12, 400, 6, 9);
+    // An empty pattern leaves an automaton without prefilter: mostly none.
+    if (round % 4 != 0) std::erase(c.patterns, std::string());
+    for (MatchKind match_kind :
+         {MatchKind::Standard, MatchKind::LeftmostFirst, MatchKind::LeftmostLongest}) {
+      for (std::optional<AutomatonKind> kind : kEveryKind) {
+        AhoCorasickBuilder builder;
+        builder.match_kind(match_kind).kind(kind);
+        const AhoCorasick ac = build_ok(builder, c.patterns);
+        Input input(c.haystack);
+        input.span(c.start, c.end);
+        SCOPED_TRACE(c.describe() + " " + std::string(match_kind_name(match_kind)) + " " +
+                     kind_label(kind));
+        const FindResult got = ac.try_find(input);
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(show(got.value()), show(brute_find(c.patterns, match_kind, input)));
+        if (match_kind == MatchKind::Standard) {
+          EXPECT_EQ(show(overlapping(ac, input)), show(brute_overlapping(c.patterns, input)));
+        }
+      }
     }
   }
 }

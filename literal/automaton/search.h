@@ -35,9 +35,11 @@ inline Match match_at(const Aut& aut, StateID id, std::uint64_t index, std::uint
 }
 
 // Sets `st.found` to the match of pattern `index`, or of the first later one
-// in the list of match state `id`, ending at `end`; an anchored search skips
-// the matches (copied along failure links) that start after the span start.
-// Whether one was found.
+// in the list of match state `id`, ending at `end`; whether one was found.
+// An anchored search skips the matches that start after the span start: the
+// states it walks are the trie's own, and their lists also hold the patterns
+// copied from their failure targets (with 'b' and 'abc', the state after
+// 'ab' lists 'b'), which end here but start later.
 template <class Aut>
 inline bool report_overlapping(const Aut& aut, const Input& input, StateID id,
                                std::uint64_t index, std::uint64_t end, AcOverlapState& st) {
@@ -85,10 +87,18 @@ FindResult find_fwd_walk(const Aut& aut, const Input& input, const Pre* pre, boo
       if (aut.is_dead(id)) return FindResult(mat);
       if (aut.is_match(id)) {
         const Match m = match_at(aut, id, 0, at + 1);
-        // An anchored walk takes only matches at the span start. An
-        // unanchored one never trades its match for one starting later: with
-        // an empty pattern the start state matches, yet the states below it
-        // still fall back to it, so the walk can go on past that match.
+        // An anchored walk takes only matches at the span start (see
+        // report_overlapping). An unanchored one never trades its match for
+        // one starting later, which leftmost semantics never prefer. Without
+        // an empty pattern a leftmost automaton cannot reach such a match
+        // once it holds one: from every state at or below a match state the
+        // failure path ends in the dead state. With an empty pattern the
+        // start state itself matches, but the failure links are made while
+        // it still loops to itself: the states one byte deep keep it as
+        // their failure target, deeper ones reach it through those loops and
+        // copy its empty match. The walk thus restarts behind the empty
+        // match at the span start and can meet later matches, the empty one
+        // included.
         const bool take = kWalk == Walk::Anchored ? m.start == span_start
                                                   : !mat.has_value() || m.start <= mat->start;
         if (take) {

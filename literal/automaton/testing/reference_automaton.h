@@ -299,9 +299,10 @@ inline std::optional<Match> brute_find(const std::vector<std::string>& patterns,
 }
 
 // A random search case over a small alphabet, so that matches overlap
-// often: up to `max_patterns` patterns of 0 to 4 letters from "abc", a
-// haystack of fewer than `max_haystack` letters from "abcd", and a span
-// inside it (sometimes one past its end, a search already done).
+// often: up to `max_patterns` patterns of 0 to `max_pattern_len` letters
+// from the first `pattern_letters` of "abc...", a haystack of fewer than
+// `max_haystack` letters from one letter more, and a span inside it
+// (sometimes one past its end, a search already done).
 struct RandomCase {
   std::vector<std::string> patterns;
   std::string haystack;
@@ -321,15 +322,20 @@ struct RandomCase {
 };
 
 inline RandomCase random_case(std::mt19937& rng, std::size_t max_patterns,
-                              std::size_t max_haystack) {
+                              std::size_t max_haystack, std::size_t max_pattern_len = 4,
+                              unsigned pattern_letters = 3) {
   RandomCase c;
   c.patterns.resize(1 + rng() % max_patterns);
   for (std::string& p : c.patterns) {
-    const std::size_t len = rng() % 6 == 0 ? 0 : 1 + rng() % 4;
-    for (std::size_t i = 0; i < len; ++i) p += static_cast<char>('a' + rng() % 3);
+    const std::size_t len = rng() % 6 == 0 ? 0 : 1 + rng() % max_pattern_len;
+    for (std::size_t i = 0; i < len; ++i) {
+      p += static_cast<char>('a' + rng() % pattern_letters);
+    }
   }
   const std::size_t len = rng() % max_haystack;
-  for (std::size_t i = 0; i < len; ++i) c.haystack += static_cast<char>('a' + rng() % 4);
+  for (std::size_t i = 0; i < len; ++i) {
+    c.haystack += static_cast<char>('a' + rng() % (pattern_letters + 1));
+  }
   c.end = rng() % (c.haystack.size() + 1);
   c.start = rng() % (c.end + 2);
   return c;
