@@ -120,9 +120,12 @@ ZK_TARGET ZK_ALWAYS_INLINE std::optional<TeddyMatch> scan(const Masks256& m, con
     const __m256i c = candidates<N, kFat>(m, cur, carry);
     if (const std::uint32_t positions = candidate_positions<kFat>(c)) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(bucket_bytes), c);
-      if (auto match = verify_chunk<kFat>(teddy, positions, bucket_bytes, cur - (N - 1), end)) {
-        return match;
-      }
+      const std::uint8_t* first = cur - (N - 1);
+      // Word loads at the chunk's candidates must stay inside the span.
+      auto match = end - first >= static_cast<std::ptrdiff_t>(kChunk + 7)
+                       ? verify_chunk<kFat, true>(teddy, positions, bucket_bytes, first, end)
+                       : verify_chunk<kFat, false>(teddy, positions, bucket_bytes, first, end);
+      if (match) return match;
     }
   }
   return std::nullopt;

@@ -9,7 +9,7 @@
 namespace zk::literal::packed::teddy {
 
 Teddy::Teddy(std::shared_ptr<const Patterns> patterns_in, std::size_t bucket_count)
-    : patterns(std::move(patterns_in)), buckets(bucket_count) {
+    : patterns(std::move(patterns_in)), buckets(bucket_count), prefixes(*patterns) {
   if (patterns->len() < 1) internal_error("Teddy requires at least one pattern");
   if (patterns->minimum_len() < 1) internal_error("Teddy does not support zero-length patterns");
   const std::size_t mask_len =
@@ -25,30 +25,22 @@ Teddy::Teddy(std::shared_ptr<const Patterns> patterns_in, std::size_t bucket_cou
     auto [it, inserted] = bucket_of_key.try_emplace(key, (bucket_count - 1) - (id % bucket_count));
     buckets[it->second].push_back(id);
   }
-  for (std::size_t b = 0; b < bucket_count; ++b) {
-    group_begin[b] = static_cast<std::uint32_t>(groups.size());
-    for (std::size_t i = 0; i < buckets[b].size(); ++i) {
-      const std::size_t slot = i % kGroupSize;
-      if (slot == 0) {
-        Group empty{};
-        for (std::size_t k = 0; k < kGroupSize; ++k) empty.prefix[k] = 1;
-        groups.push_back(empty);
-      }
-      Group& group = groups.back();
-      const PatternID id = buckets[b][i];
-      const std::string& p = patterns->get(id);
-      const std::size_t head = std::min<std::size_t>(8, p.size());
-      std::uint8_t ones[8] = {};
-      std::memset(ones, 0xFF, head);
-      group.prefix[slot] = 0;
-      std::memcpy(&group.prefix[slot], p.data(), head);
-      std::memcpy(&group.mask[slot], ones, sizeof ones);
-      group.bytes[slot] = reinterpret_cast<const std::uint8_t*>(p.data());
-      group.len[slot] = static_cast<std::uint32_t>(p.size());
-      group.pattern[slot] = id;
+}
+
+PrefixSet::PrefixSet(const Patterns& patterns) {
+  for (PatternID id : patterns.order()) {
+    const std::string& p = patterns.get(id);
+    const std::size_t head = std::min<std::size_t>(8, p.size());
+    const std::uint64_t mask = head == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
+    std::uint64_t key = 0;
+    std::memcpy(&key, p.data(), head);
+    if (std::find(masks_.begin(), masks_.begin() + length_count_, mask) ==
+        masks_.begin() + length_count_) {
+      masks_[length_count_++] = mask;
     }
+    const std::size_t at = index(key);
+    bits_[at / 64] |= std::uint64_t{1} << (at % 64);
   }
-  group_begin[bucket_count] = static_cast<std::uint32_t>(groups.size());
 }
 
 Layout::Layout(std::shared_ptr<const Patterns> patterns, bool fat, std::size_t width_in)

@@ -17,34 +17,50 @@
 
 namespace zk::literal::packed::teddy {
 
+// The leading bytes (up to 8) of every pattern, as a set that a haystack
+// word can be tested against without a branch: for each distinct leading
+// length the word is masked to that length and looked up by a multiplicative
+// hash in one bit table. A pattern matching at a position always has its
+// leading bytes in the set; a word that is in it by a hash collision only
+// costs a full comparison.
+class PrefixSet {
+ public:
+  explicit PrefixSet(const Patterns& patterns);
+
+  // Whether some pattern's leading bytes may equal the first bytes of `word`
+  // (8 haystack bytes as loaded).
+  bool may_contain(std::uint64_t word) const {
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i < length_count_; ++i) {
+      const std::size_t at = index(word & masks_[i]);
+      found |= bits_[at >> 6] >> (at & 63);
+    }
+    return (found & 1) != 0;
+  }
+
+ private:
+  static constexpr unsigned kIndexBits = 14;
+  static std::size_t index(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kIndexBits));
+  }
+
+  std::size_t length_count_ = 0;
+  std::array<std::uint64_t, 8> masks_{};
+  std::array<std::uint64_t, (std::size_t{1} << kIndexBits) / 64> bits_{};
+};
+
 // The patterns spread over 8 or 16 buckets. Every pattern is in exactly one
 // bucket, each bucket lists its IDs in the store's order, and patterns whose
 // first N bytes have equal low nibbles share a bucket, so all patterns that
 // can match at one position do.
-//
-// For verification the bucket lists are also laid out in groups of four
-// patterns, each with its first 8 bytes as one word, so that most candidates
-// are rejected by a masked word comparison per pattern without touching the
-// store. Unused slots of a group have a zero mask and a nonzero prefix, so
-// they never agree.
 struct Teddy {
   Teddy(std::shared_ptr<const Patterns> patterns, std::size_t bucket_count);
   std::string fmt_debug() const;
 
-  static constexpr std::size_t kGroupSize = 4;
-  struct Group {
-    std::uint64_t prefix[kGroupSize];       // the first min(8, len) bytes as loaded
-    std::uint64_t mask[kGroupSize];         // ones over the bytes of those
-    const std::uint8_t* bytes[kGroupSize];  // the whole pattern, owned by the store
-    std::uint32_t len[kGroupSize];
-    PatternID pattern[kGroupSize];
-  };
-
   std::shared_ptr<const Patterns> patterns;
   std::vector<std::vector<PatternID>> buckets;
-  // Bucket b's groups are groups[group_begin[b] .. group_begin[b + 1]).
-  std::vector<Group> groups;
-  std::array<std::uint32_t, 17> group_begin{};
+  // Verification's first test, over all patterns.
+  PrefixSet prefixes;
 };
 
 // The lookup tables of one mask position, as 32-byte tables. Slim tables hold
@@ -83,45 +99,22 @@ Kernel fat256_kernel(std::size_t mask_len);
 
 #define ZK_ALWAYS_INLINE inline __attribute__((always_inline))
 
-// The first pattern of `bucket`, in bucket order, matching at `at` and ending
-// at or before `end`, for candidates too close to `end` for a word load.
-ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_bucket_near_end(const Teddy& teddy,
-                                                                  std::size_t bucket,
-                                                                  const std::uint8_t* at,
-                                                                  const std::uint8_t* end) {
-  const std::size_t room = static_cast<std::size_t>(end - at);
-  for (std::uint32_t g = teddy.group_begin[bucket]; g < teddy.group_begin[bucket + 1]; ++g) {
-    const Teddy::Group& group = teddy.groups[g];
-    for (std::size_t slot = 0; slot < Teddy::kGroupSize && group.bytes[slot]; ++slot) {
-      const std::size_t len = group.len[slot];
-      if (len <= room && bytes_equal(group.bytes[slot], at, len)) {
-        return TeddyMatch{group.pattern[slot], at, at + len};
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-// The same for any candidate. Inlined into the kernels, so that the vector
-// registers of the chunk loop stay live across verification.
-ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_bucket(const Teddy& teddy, std::size_t bucket,
-                                                         const std::uint8_t* at,
-                                                         const std::uint8_t* end) {
-  const std::size_t room = static_cast<std::size_t>(end - at);
-  if (room < 8) return verify_bucket_near_end(teddy, bucket, at, end);
+inline std::uint64_t load_word(const std::uint8_t* at) {
   std::uint64_t word;
   std::memcpy(&word, at, sizeof word);
-  const Teddy::Group* group = teddy.groups.data() + teddy.group_begin[bucket];
-  const Teddy::Group* last = teddy.groups.data() + teddy.group_begin[bucket + 1];
-  for (; group != last; ++group) {
-    // Each test almost always fails and is predicted so; the tests stay
-    // scalar, leaving the vector registers of the chunk loop alone.
-    for (unsigned slot = 0; slot < Teddy::kGroupSize; ++slot) {
-      if ((word & group->mask[slot]) != group->prefix[slot]) continue;
-      const std::size_t len = group->len[slot];
-      if (len <= room && (len <= 8 || bytes_equal(group->bytes[slot] + 8, at + 8, len - 8))) {
-        return TeddyMatch{group->pattern[slot], at, at + len};
-      }
+  return word;
+}
+
+// The first pattern of `bucket`, in bucket order, matching at `at` and ending
+// at or before `end`.
+inline std::optional<TeddyMatch> verify_bucket(const Teddy& teddy, std::size_t bucket,
+                                               const std::uint8_t* at, const std::uint8_t* end) {
+  const std::size_t room = static_cast<std::size_t>(end - at);
+  for (PatternID id : teddy.buckets[bucket]) {
+    const std::string& p = teddy.patterns->get(id);
+    if (p.size() <= room &&
+        bytes_equal(reinterpret_cast<const std::uint8_t*>(p.data()), at, p.size())) {
+      return TeddyMatch{id, at, at + p.size()};
     }
   }
   return std::nullopt;
@@ -133,13 +126,23 @@ ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_bucket(const Teddy& teddy, std
 // and bucket_bytes[16 + i] for buckets 8 to 15 (fat). Candidates are taken by
 // increasing position and, at one position, by increasing bucket; the one at
 // byte i starts at first + i.
-template <bool kFat>
+//
+// When `kRoomForWords`, every candidate has at least 8 bytes before `end`,
+// and a position is first tested against the prefix set, which needs no
+// branch; its buckets are compared in full only when that test passes. So a
+// chunk of many failing candidates costs about one unpredictable branch (the
+// loop's exit) instead of one or more per candidate.
+template <bool kFat, bool kRoomForWords>
 ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_chunk(const Teddy& teddy, std::uint32_t positions,
                                                         const std::uint8_t* bucket_bytes,
                                                         const std::uint8_t* first,
                                                         const std::uint8_t* end) {
   while (positions != 0) {
     const unsigned i = static_cast<unsigned>(std::countr_zero(positions));
+    positions &= positions - 1;
+    if constexpr (kRoomForWords) {
+      if (!teddy.prefixes.may_contain(load_word(first + i))) [[likely]] continue;
+    }
     unsigned buckets = bucket_bytes[i];
     if constexpr (kFat) buckets |= unsigned{bucket_bytes[16 + i]} << 8;
     do {
@@ -147,7 +150,6 @@ ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify_chunk(const Teddy& teddy, std:
       if (auto m = verify_bucket(teddy, bucket, first + i, end)) return m;
       buckets &= buckets - 1;
     } while (buckets != 0);
-    positions &= positions - 1;
   }
   return std::nullopt;
 }

@@ -75,9 +75,12 @@ ZK_TARGET ZK_ALWAYS_INLINE std::optional<TeddyMatch> scan(const Masks128& m, con
     const __m128i c = candidates<N>(m, cur, carry);
     if (const std::uint32_t positions = candidate_positions(c)) {
       _mm_store_si128(reinterpret_cast<__m128i*>(bucket_bytes), c);
-      if (auto match = verify_chunk<false>(teddy, positions, bucket_bytes, cur - (N - 1), end)) {
-        return match;
-      }
+      const std::uint8_t* first = cur - (N - 1);
+      // Word loads at the chunk's candidates must stay inside the span.
+      auto match = end - first >= 16 + 7
+                       ? verify_chunk<false, true>(teddy, positions, bucket_bytes, first, end)
+                       : verify_chunk<false, false>(teddy, positions, bucket_bytes, first, end);
+      if (match) return match;
     }
   }
   return std::nullopt;

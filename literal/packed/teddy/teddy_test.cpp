@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,32 @@ TEST(TeddyDebug, PrintsVariantLayoutAndVectors) {
       << text;
   EXPECT_NE(text.find("lo: __m256i(32768, 0, 32768, 0)"), std::string::npos) << text;
   EXPECT_NE(text.find("memory_usage: 8, minimum_len: 16 }"), std::string::npos) << text;
+}
+
+TEST(TeddyVerification, PrefixSetHoldsEveryLeadingWord) {
+  std::vector<std::string> patterns;
+  for (std::size_t len = 1; len <= 12; ++len) {
+    std::string p;
+    for (std::size_t i = 0; i < len; ++i) p.push_back(static_cast<char>(0x41 + 7 * len + i));
+    patterns.push_back(p);
+  }
+  patterns.push_back("\xff\x00\x01");
+  const auto store = store_of(patterns);
+  const PrefixSet set(*store);
+  for (const std::string& p : patterns) {
+    // The pattern's leading bytes followed by anything.
+    std::uint8_t bytes[8];
+    std::memset(bytes, 0xEE, sizeof bytes);
+    std::memcpy(bytes, p.data(), std::min<std::size_t>(8, p.size()));
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    EXPECT_TRUE(set.may_contain(word)) << fmt_bytes(p);
+  }
+  // Words agreeing with no pattern are nearly all refused.
+  std::mt19937_64 rng(3);
+  int admitted = 0;
+  for (int i = 0; i < 10000; ++i) admitted += set.may_contain(rng() | 0x80) ? 1 : 0;
+  EXPECT_LT(admitted, 300);
 }
 
 // The three kinds with the features their kernels need, as buildable here.
