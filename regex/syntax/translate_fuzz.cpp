@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a pattern, parsed, translated and, on any
 // error, displayed. The first two bytes choose the translator's flags, its
-// `utf8` setting and its line terminator; the rest is the pattern, which must
-// be valid UTF-8 to reach the parser at all.
+// `utf8` setting and its line terminator, and the parser's ignore-whitespace
+// and octal settings; the rest is the pattern, which must be valid UTF-8 to
+// reach the parser at all.
 //
 // Checked on every input: no crash or hang; every error carries its pattern
 // and displays as a block that starts with the header and ends with the
@@ -24,7 +25,7 @@ using namespace zk::regex::syntax;
 // for whoever reads the source at the trapping line.
 [[noreturn]] void fail([[maybe_unused]] const char* what) { __builtin_trap(); }
 
-// Unset, off or on from two bits.
+// Unset, off or on from two bits (1 and 3 both mean off).
 std::optional<bool> three_state(unsigned bits) {
   if ((bits & 3) == 0) return std::nullopt;
   return (bits & 3) == 2;
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ast::Parser parser;
   parser.ignore_whitespace = (options >> 15) & 1;
+  // The second encoding of "case-insensitive off" turns octal escapes on.
+  parser.octal = (options & 3) == 3;
   ast::Result<ast::Ast, ast::AstError> parsed = parser.parse(*text);
   if (!parsed.ok()) {
     if (parsed.error().pattern != pattern) fail("parse error without its pattern");

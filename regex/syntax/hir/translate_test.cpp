@@ -25,6 +25,7 @@ struct Settings {
   Flags flags;
   bool utf8 = false;
   std::uint8_t line_terminator = '\n';
+  bool octal = false;  // the parser's octal escapes
 };
 
 Settings utf8_on() {
@@ -42,6 +43,7 @@ Settings terminator(std::uint8_t byte, bool utf8 = false) {
 
 ast::Result<Hir, HirError> translate(std::string_view pattern, const Settings& settings = {}) {
   ast::Parser parser;
+  parser.octal = settings.octal;
   std::optional<ast::PatternText> text = ast::PatternText::from_utf8(pattern);
   if (!text) {
     ADD_FAILURE() << "not UTF-8: " << pattern;
@@ -141,6 +143,23 @@ TEST(Translate, LiteralsAndSequences) {
       {"(?i-u)\\xC1", {}, byte(0xC1)},
       {"\\xFF", {}, lit("\xC3\xBF")},
       {"a\\x62\\u0063", {}, lit("abc")},
+  });
+  // In byte mode only the two-digit \x escape is a raw byte: every other way
+  // of writing a value stands for the character, as UTF-8.
+  Settings octal;
+  octal.octal = true;
+  Settings octal_utf8 = octal;
+  octal_utf8.utf8 = true;
+  check_all({
+      {"(?-u)\\377", octal, lit("\xC3\xBF")},
+      {"(?-u)\\377", octal_utf8, lit("\xC3\xBF")},
+      {"(?-u)\\101", octal_utf8, lit("A")},
+      {"(?-u)\\u00FF", utf8_on(), lit("\xC3\xBF")},
+      {"(?-u)\\U000000FF", utf8_on(), lit("\xC3\xBF")},
+      {"(?-u)[\\377]", octal, ExpectedError{HirErrorKind::UnicodeNotAllowed, 6, 10}},
+      {"(?-u)[\\u00FF]", {}, ExpectedError{HirErrorKind::UnicodeNotAllowed, 6, 12}},
+      {"(?-u)[\\x7F]", utf8_on(), byte(0x7F)},
+      {"(?-u)[\\x{7F}]", utf8_on(), byte(0x7F)},
   });
 }
 
@@ -370,6 +389,26 @@ TEST(Translate, BracketedClasses) {
        }()))},
       {"[x[a-c&&b-d]]", {}, uclass({{'b', 'c'}, {'x', 'x'}})},
   });
+}
+
+// Every ASCII class by its name, in both modes, plain and negated: the row
+// of the table with that name.
+TEST(Translate, EveryAsciiClassByName) {
+  for (const unicode::AsciiClass& row : unicode::ASCII_CLASSES) {
+    const std::string name(row.name);
+    const ClassBytes bytes = unicode::ascii_class_bytes(row);
+    ClassBytes not_bytes = bytes;
+    not_bytes.negate();
+    ClassUnicode scalars = unicode::ascii_class_unicode(row);
+    ClassUnicode not_scalars = scalars;
+    not_scalars.negate();
+    check_all({
+        {("(?-u)[[:" + name + ":]]").c_str(), utf8_on(), Hir::class_(Class(bytes))},
+        {("(?-u)[[:^" + name + ":]]").c_str(), {}, Hir::class_(Class(not_bytes))},
+        {("[[:" + name + ":]]").c_str(), {}, Hir::class_(Class(scalars))},
+        {("[[:^" + name + ":]]").c_str(), utf8_on(), Hir::class_(Class(not_scalars))},
+    });
+  }
 }
 
 TEST(Translate, ByteModeClasses) {
