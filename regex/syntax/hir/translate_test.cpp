@@ -332,6 +332,10 @@ TEST(Translate, PropertyRequestsFromPatternText) {
       {"\\p{Foo=Bar}", {}, ExpectedError{P, 0, 11}},
       {"\\P{Foo}", {}, ExpectedError{P, 0, 7}},
       {"\\p{Bidi_Class=L}", {}, ExpectedError{V, 0, 16}},
+      // Only the seven properties of the value alias index take values.
+      {"\\p{InCB=Linker}", {}, ExpectedError{V, 0, 15}},
+      {"\\p{Alphabetic=Yes}", {}, ExpectedError{V, 0, 18}},
+      {"\\p{lb=AL}", {}, ExpectedError{V, 0, 9}},
       {"\\p{gc=Surrogate}", {}, ExpectedError{V, 0, 16}},
       {"\\p{Unknown}", {}, ExpectedError{V, 0, 11}},
       {"\\p{Zzzz}", {}, ExpectedError{V, 0, 8}},
