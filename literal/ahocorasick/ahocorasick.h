@@ -26,8 +26,9 @@ enum class AutomatonKind : std::uint8_t { NoncontiguousNFA, ContiguousNFA, DFA }
 std::string_view automaton_kind_name(AutomatonKind kind);
 
 // The matches of an overlapping search, one per call of `next`, ordered by
-// end offset and, for one end, longest first. Owns its search state; shares
-// the automaton.
+// end offset and, for one end, in the order of the match state's list
+// (longest first, then by pattern ID). Owns its search state; shares the
+// automaton.
 class FindOverlappingIter {
  public:
   // The next match, or none once the search is over.
