@@ -7,6 +7,13 @@
 // to their own readers, which give back an atom, a class or the extended
 // sequence.
 
+// g++ 12 at -O2 reports fields of the group stack's entries as maybe
+// uninitialised after their moves through std::variant; every field has an
+// initialiser, so the warning is a false positive there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "regex/syntax/ast/parser.h"
 
 #include <string>

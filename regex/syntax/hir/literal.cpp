@@ -1,5 +1,13 @@
 // Literal extraction, sequence algebra, optimisation and the preference
 // trie.
+
+// g++ 12 at -O2 reports the extraction walk's std::optional<LiteralSeq> as
+// maybe uninitialised where it is only read after being engaged; a false
+// positive.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "regex/syntax/hir/literal.h"
 
 #include <algorithm>
