@@ -56,17 +56,23 @@ void append_case_variants(const std::vector<ClassBytesRange>& ranges, std::size_
 }
 
 // Simple case folding: every member of the folding class of each value of
-// each range, with one folder per range; ranges that no key touches are
-// skipped without a walk.
+// each range, with one folder per range. Only the keys of a range have
+// members, so the walk jumps from key to key; a range that no key touches
+// costs one binary search. Members inside the range itself are already in
+// the set and are not appended, which spares a huge range (a negated
+// letter, say) appending and sorting thousands of single characters.
 void append_case_variants(const std::vector<ClassUnicodeRange>& ranges, std::size_t count,
                           std::vector<ClassUnicodeRange>& out) {
   for (std::size_t i = 0; i < count; ++i) {
     const ClassUnicodeRange r = ranges[i];
     UnicodeCaseFolder folder;
-    if (!folder.has_keys_in(r.start, r.end)) continue;
-    for (char32_t c = r.start;; c = ClassUnicodeRange::increment(c)) {
-      for (std::uint32_t member : folder.equivalents(c)) out.emplace_back(member, member);
-      if (c == r.end) break;
+    char32_t from = r.start;
+    while (const unicode::CaseFoldingEntry* entry = folder.next_key_in(from, r.end)) {
+      for (std::uint32_t member : entry->equivalents()) {
+        if (member < r.start || member > r.end) out.emplace_back(member, member);
+      }
+      if (entry->key == r.end) break;
+      from = ClassUnicodeRange::increment(entry->key);
     }
   }
 }
@@ -247,27 +253,41 @@ template class IntervalSet<ClassUnicodeRange>;
 
 UnicodeCaseFolder::UnicodeCaseFolder() : table_(unicode::simple_case_folding()) {}
 
-std::span<const std::uint32_t> UnicodeCaseFolder::equivalents(char32_t c) {
+void UnicodeCaseFolder::check_ascending(char32_t c) const {
   if (last_ && *last_ >= c) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "got codepoint U+%X which occurs before last codepoint U+%X",
                   static_cast<unsigned>(c), static_cast<unsigned>(*last_));
     fatal_internal_error(buf);
   }
-  last_ = c;
-  if (next_ >= table_.size()) return {};
-  const std::uint32_t expected = table_[next_].key;
-  if (expected == c) return table_[next_++].equivalents();
-  // The walk is below the next key: nothing to look up until it gets there.
-  if (expected > c) return {};
+}
+
+std::size_t UnicodeCaseFolder::seek(char32_t c) const {
+  // While the walk is at or below the next key nothing needs a search; the
+  // keys before the cursor are all below every query still allowed.
+  if (next_ >= table_.size() || table_[next_].key >= c) return next_;
   auto it = std::lower_bound(table_.begin() + static_cast<std::ptrdiff_t>(next_) + 1, table_.end(), c,
                              [](const unicode::CaseFoldingEntry& e, char32_t v) { return e.key < v; });
-  next_ = static_cast<std::size_t>(it - table_.begin());
-  if (it != table_.end() && it->key == c) {
-    ++next_;
-    return it->equivalents();
-  }
+  return static_cast<std::size_t>(it - table_.begin());
+}
+
+std::span<const std::uint32_t> UnicodeCaseFolder::equivalents(char32_t c) {
+  check_ascending(c);
+  last_ = c;
+  next_ = seek(c);
+  if (next_ < table_.size() && table_[next_].key == c) return table_[next_++].equivalents();
   return {};
+}
+
+const unicode::CaseFoldingEntry* UnicodeCaseFolder::next_key_in(char32_t start, char32_t end) {
+  check_ascending(start);
+  next_ = seek(start);
+  if (next_ < table_.size() && table_[next_].key <= end) {
+    last_ = table_[next_].key;
+    return &table_[next_++];
+  }
+  last_ = end;
+  return nullptr;
 }
 
 bool UnicodeCaseFolder::has_keys_in(char32_t start, char32_t end) const {

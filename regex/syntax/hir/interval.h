@@ -18,8 +18,10 @@
 // `folded` records that case folding has been applied: true guarantees that
 // folding again would add nothing (false says nothing). Scalar-value folding
 // uses the simple case folding classes of the Unicode tables through a
-// `UnicodeCaseFolder`, a cursor that answers an ascending walk over a range
-// with one comparison per character and one binary search per gap.
+// `UnicodeCaseFolder`, a cursor that walks a range upwards from one key of
+// the folding table to the next, with one binary search per gap between
+// keys, so that folding a range costs what its keys cost, however many
+// characters it holds.
 //
 // Sets are plain values owned by one builder at a time; no operation fails.
 #pragma once
@@ -216,9 +218,10 @@ extern template class IntervalSet<ClassBytesRange>;
 extern template class IntervalSet<ClassUnicodeRange>;
 
 // A cursor over the simple case folding table for one pass of strictly
-// ascending queries. Walking a range upwards costs one comparison per
-// character while the walk keeps step with the table's keys, and one binary
-// search after each gap.
+// ascending queries. Walking a range upwards with `equivalents` costs one
+// comparison per character while the walk keeps step with the table's keys,
+// and one binary search after each gap; `next_key_in` jumps from key to key,
+// so that the cost follows the keys of the range, not its characters.
 class UnicodeCaseFolder {
  public:
   using Table = std::span<const unicode::CaseFoldingEntry>;
@@ -233,10 +236,24 @@ class UnicodeCaseFolder {
   // error otherwise).
   std::span<const std::uint32_t> equivalents(char32_t c);
 
+  // The entry of the first key k with start <= k <= end, or nullptr when
+  // there is none. The cursor ends as if `equivalents` had been asked for
+  // every character from `start` up to k (or up to `end` when nothing was
+  // found), so a walk over a range visits only its keys: no search while the
+  // keys follow each other in the table, one binary search per gap. `start`
+  // must be above the previous query, and start <= end.
+  const unicode::CaseFoldingEntry* next_key_in(char32_t start, char32_t end);
+
   // Whether some key k has start <= k <= end.
   bool has_keys_in(char32_t start, char32_t end) const;
 
  private:
+  // Stops the program unless `c` is above the previous query.
+  void check_ascending(char32_t c) const;
+  // The index of the first entry at or after the cursor whose key is at
+  // least `c` (the table length when there is none).
+  std::size_t seek(char32_t c) const;
+
   Table table_;
   std::size_t next_ = 0;
   std::optional<char32_t> last_;

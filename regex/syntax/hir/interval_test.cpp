@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -289,6 +291,160 @@ TEST(UnicodeCaseFolderTest, CursorAgreesWithLookup) {
     EXPECT_TRUE(folder.has_keys_in(0x3A0, 0x3A3));
     EXPECT_FALSE(folder.has_keys_in(0x30, 0x39));
   }
+}
+
+// The keys of a folding table by character, for lookups in constant time:
+// the index of the key's entry, or -1.
+std::vector<int> key_index(UnicodeCaseFolder::Table table) {
+  std::vector<int> index(0x110000, -1);
+  for (std::size_t i = 0; i < table.size(); ++i) index[table[i].key] = static_cast<int>(i);
+  return index;
+}
+
+// Simple case folding by asking for every scalar value of every range: the
+// plain walk the folder's key-to-key jumps must agree with.
+ClassUnicodeSet reference_fold(const ClassUnicodeSet& set) {
+  static const std::vector<int> index = key_index(unicode::simple_case_folding());
+  const UnicodeCaseFolder::Table table = unicode::simple_case_folding();
+  std::vector<U> ranges = set.ranges();
+  for (const U& r : set.ranges()) {
+    for (char32_t c = r.start;; c = U::increment(c)) {
+      if (index[c] >= 0) {
+        for (std::uint32_t m : table[static_cast<std::size_t>(index[c])].equivalents()) ranges.emplace_back(m, m);
+      }
+      if (c == r.end) break;
+    }
+  }
+  return ClassUnicodeSet(std::move(ranges));
+}
+
+// A walk mixing `equivalents` and `next_key_in` answers as fresh lookups
+// would: the keys found are exactly those of the asked range, and no key
+// is skipped or reported twice.
+TEST(UnicodeCaseFolderTest, NextKeyAgreesWithLookup) {
+  const unicode::CaseFoldingEntry tiny[] = {
+      {0x41, 1, {0x61}}, {0x42, 1, {0x62}}, {0x61, 1, {0x41}}, {0x62, 1, {0x42}}, {0x3A3, 2, {0x3C2, 0x3C3}},
+  };
+  std::mt19937 rng(11);
+  for (UnicodeCaseFolder::Table table : {UnicodeCaseFolder::Table(tiny), unicode::simple_case_folding()}) {
+    const std::vector<int> index = key_index(table);
+    for (int round = 0; round < 200; ++round) {
+      UnicodeCaseFolder folder(table);
+      std::uint32_t c = rng() % 0x50;
+      while (c <= 0x10FFFF) {
+        if (rng() % 3 == 0) {
+          std::span<const std::uint32_t> got = folder.equivalents(c);
+          const std::size_t want = index[c] < 0 ? 0 : table[static_cast<std::size_t>(index[c])].count;
+          ASSERT_EQ(got.size(), want) << std::hex << c;
+          c += 1;
+        } else {
+          const std::uint32_t end = std::min<std::uint32_t>(0x10FFFF, c + (rng() % 2 ? rng() % 4 : rng() % 5000));
+          std::uint32_t want = c;
+          while (want <= end && index[want] < 0) ++want;
+          const unicode::CaseFoldingEntry* got = folder.next_key_in(c, end);
+          if (want > end) {
+            ASSERT_EQ(got, nullptr) << std::hex << c << ".." << end;
+            c = end + 1;
+          } else {
+            ASSERT_NE(got, nullptr) << std::hex << c << ".." << end;
+            ASSERT_EQ(got, &table[static_cast<std::size_t>(index[want])]) << std::hex << c << ".." << end;
+            c = want + 1;
+          }
+        }
+        c += rng() % 8 == 0 ? rng() % 20000 : 0;
+      }
+    }
+  }
+  EXPECT_DEATH(
+      {
+        UnicodeCaseFolder folder;
+        (void)folder.next_key_in('a', 'z');
+        (void)folder.next_key_in('a', 'z');
+      },
+      "got codepoint U\\+61 which occurs before last codepoint U\\+61");
+  EXPECT_DEATH(
+      {
+        UnicodeCaseFolder folder;
+        (void)folder.next_key_in(0x30, 0x39);
+        (void)folder.equivalents(0x35);
+      },
+      "got codepoint U\\+35 which occurs before last codepoint U\\+39");
+}
+
+// Folding random sets gives what the walk over every character gives, with
+// range ends drawn around the first and last keys of the table, the
+// surrogate block and the highest scalar value.
+TEST(IntervalSetTest, ScalarCaseFoldingAgreesWithPlainWalk) {
+  const UnicodeCaseFolder::Table table = unicode::simple_case_folding();
+  const std::uint32_t first_key = table.front().key;
+  const std::uint32_t last_key = table.back().key;
+  const std::vector<std::uint32_t> edges = {
+      0,        1,        first_key - 1, first_key, first_key + 1, last_key - 1, last_key, last_key + 1,
+      0xD7FE,   0xD7FF,   0xE000,        0xE001,    0x10FFFE,      0x10FFFF,     'K',      'k',
+      0x212A,   0x3A3,    0x3C2,         0xDF,      0x1E9E,        0x130,
+  };
+  std::mt19937 rng(5);
+  auto endpoint = [&]() -> std::uint32_t {
+    switch (rng() % 4) {
+      case 0: return edges[rng() % edges.size()];
+      case 1: return table[rng() % table.size()].key + (rng() % 3) - 1;
+      case 2: return rng() % 0x110000;
+      default: return rng() % 0x600;
+    }
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::vector<U> ranges;
+    const int count = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < count; ++i) {
+      std::uint32_t a = endpoint();
+      // Mostly short ranges, so that many gaps between keys start or end
+      // inside a range.
+      std::uint32_t b = rng() % 3 == 0 ? endpoint() : a + rng() % 64;
+      if (a > b) std::swap(a, b);
+      if (std::optional<U> r = U::scalar_range(a, b)) ranges.push_back(*r);
+    }
+    ClassUnicodeSet set(ranges);
+    const ClassUnicodeSet want = reference_fold(set);
+    set.fold_case();
+    ASSERT_EQ(text(set), text(want)) << "of " << text(ClassUnicodeSet(ranges));
+    EXPECT_TRUE(set.folded());
+  }
+}
+
+// Folding classes that span nearly all of Unicode: the full range, its
+// negation, the negations of single characters and of every key, and the
+// negation of a whole folding class, which folding leaves as it is.
+TEST(IntervalSetTest, ScalarCaseFoldingOfHugeRanges) {
+  std::vector<ClassUnicodeSet> sets;
+  sets.push_back(scalars({{0, 0x10FFFF}}));
+  ClassUnicodeSet nothing = scalars({{0, 0x10FFFF}});
+  nothing.negate();
+  sets.push_back(nothing);
+  for (char32_t c : {U'\0', U'a', U'k', U'\x212A', U'\xD7FF', U'\xE000', U'\x10FFFF'}) {
+    ClassUnicodeSet all_but = scalars({{c, c}});
+    all_but.negate();
+    sets.push_back(all_but);
+  }
+  std::vector<U> keys;
+  for (const unicode::CaseFoldingEntry& entry : unicode::simple_case_folding()) keys.emplace_back(entry.key, entry.key);
+  ClassUnicodeSet no_keys(keys);
+  no_keys.negate();
+  sets.push_back(no_keys);
+
+  for (const ClassUnicodeSet& set : sets) {
+    ClassUnicodeSet folded = set;
+    folded.fold_case();
+    ASSERT_EQ(text(folded), text(reference_fold(set))) << "of " << text(set);
+  }
+  // 'A' folds back to 'a', so only a whole folding class stays out.
+  ClassUnicodeSet all_but_a = sets[3];
+  all_but_a.fold_case();
+  EXPECT_EQ(text(all_but_a), "0-10FFFF");
+  ClassUnicodeSet all_but_k_class = scalars({{'K', 'K'}, {'k', 'k'}, {0x212A, 0x212A}});
+  all_but_k_class.negate();
+  all_but_k_class.fold_case();
+  EXPECT_EQ(text(all_but_k_class), "0-4A 4C-6A 6C-2129 212B-10FFFF");
+  EXPECT_TRUE(sets[1].is_empty());
 }
 
 // Set algebra against std::set over a universe of probe values.
