@@ -28,18 +28,35 @@ Teddy::Teddy(std::shared_ptr<const Patterns> patterns_in, std::size_t bucket_cou
 }
 
 PrefixSet::PrefixSet(const Patterns& patterns) {
+  auto head = [](const std::string& p) { return std::min<std::size_t>(8, p.size()); };
+  auto mask_of = [](std::size_t len) {
+    return len == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * len)) - 1;
+  };
+  std::size_t shortest = 8;
+  for (PatternID id : patterns.order()) shortest = std::min(shortest, head(patterns.get(id)));
+  std::size_t longer = 8;
+  for (PatternID id : patterns.order()) {
+    const std::size_t len = head(patterns.get(id));
+    if (len > shortest) longer = std::min(longer, len);
+  }
+  short_mask_ = mask_of(shortest);
+  long_mask_ = mask_of(longer);
   for (PatternID id : patterns.order()) {
     const std::string& p = patterns.get(id);
-    const std::size_t head = std::min<std::size_t>(8, p.size());
-    const std::uint64_t mask = head == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
     std::uint64_t key = 0;
-    std::memcpy(&key, p.data(), head);
-    if (std::find(masks_.begin(), masks_.begin() + length_count_, mask) ==
-        masks_.begin() + length_count_) {
-      masks_[length_count_++] = mask;
+    std::memcpy(&key, p.data(), head(p));
+    if (head(p) > shortest) {
+      insert(key & long_mask_, kLongMultiplier);
+    } else {
+      insert(key & short_mask_, kShortMultiplier);
     }
-    const std::size_t at = index(key);
-    bits_[at / 64] |= std::uint64_t{1} << (at % 64);
+  }
+}
+
+void PrefixSet::insert(std::uint64_t key, std::uint64_t multiplier) {
+  const std::uint64_t product = key * multiplier;
+  for (const std::size_t at : {first_index(product), second_index(product)}) {
+    bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
   }
 }
 

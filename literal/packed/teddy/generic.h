@@ -17,35 +17,55 @@
 
 namespace zk::literal::packed::teddy {
 
-// The leading bytes (up to 8) of every pattern, as a set that a haystack
-// word can be tested against without a branch: for each distinct leading
-// length the word is masked to that length and looked up by a multiplicative
-// hash in one bit table. A pattern matching at a position always has its
-// leading bytes in the set; a word that is in it by a hash collision only
-// costs a full comparison.
+// The leading bytes of every pattern, as a set that a haystack word can be
+// tested against without a branch. Two key lengths are used: the shortest
+// pattern length (at most 8) for the patterns of that length, and the
+// shortest length (at most 8) of the longer patterns for those, so that
+// patterns whose first bytes are common in the text but whose later bytes
+// are not are told apart by the later bytes. A word is masked to each key
+// length and looked up by a multiplicative hash in one bit table. A pattern
+// matching at a position always has its key in the set; a word that is in it
+// by a hash collision only costs a full comparison.
 class PrefixSet {
  public:
   explicit PrefixSet(const Patterns& patterns);
 
-  // Whether some pattern's leading bytes may equal the first bytes of `word`
-  // (8 haystack bytes as loaded).
+  // Whether some pattern's key may equal the first bytes of `word` (8
+  // haystack bytes as loaded).
   bool may_contain(std::uint64_t word) const {
-    std::uint64_t found = 0;
-    for (std::size_t i = 0; i < length_count_; ++i) {
-      const std::size_t at = index(word & masks_[i]);
-      found |= bits_[at >> 6] >> (at & 63);
-    }
-    return (found & 1) != 0;
+    return ((has(word & short_mask_, kShortMultiplier) | has(word & long_mask_, kLongMultiplier)) &
+            1) != 0;
   }
 
  private:
+  // Enters a key (a word masked to its pattern's key length) hashed with the
+  // multiplier of that length.
+  void insert(std::uint64_t key, std::uint64_t multiplier);
+
+  // Each key sets two bits, taken from two fields of one product, so that a
+  // frequent word of the text is let through by a collision only if both
+  // bits collide. The two key lengths hash with different multipliers: a
+  // short key and a long one ending in zero bytes are equal as numbers.
   static constexpr unsigned kIndexBits = 14;
-  static std::size_t index(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kIndexBits));
+  static constexpr std::uint64_t kShortMultiplier = 0x9E3779B97F4A7C15u;
+  static constexpr std::uint64_t kLongMultiplier = 0xC2B2AE3D27D4EB4Fu;
+  static std::size_t first_index(std::uint64_t product) {
+    return static_cast<std::size_t>(product >> (64 - kIndexBits));
+  }
+  static std::size_t second_index(std::uint64_t product) {
+    return static_cast<std::size_t>(product >> (64 - 2 * kIndexBits)) &
+           ((std::size_t{1} << kIndexBits) - 1);
+  }
+  // Bit 0: whether both of the key's bits are set.
+  std::uint64_t has(std::uint64_t key, std::uint64_t multiplier) const {
+    const std::uint64_t product = key * multiplier;
+    const std::size_t a = first_index(product);
+    const std::size_t b = second_index(product);
+    return (bits_[a >> 6] >> (a & 63)) & (bits_[b >> 6] >> (b & 63));
   }
 
-  std::size_t length_count_ = 0;
-  std::array<std::uint64_t, 8> masks_{};
+  std::uint64_t short_mask_ = 0;
+  std::uint64_t long_mask_ = 0;
   std::array<std::uint64_t, (std::size_t{1} << kIndexBits) / 64> bits_{};
 };
 

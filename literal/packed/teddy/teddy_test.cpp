@@ -202,7 +202,7 @@ TEST(TeddyVerification, PrefixSetHoldsEveryLeadingWord) {
     for (std::size_t i = 0; i < len; ++i) p.push_back(static_cast<char>(0x41 + 7 * len + i));
     patterns.push_back(p);
   }
-  patterns.push_back("\xff\x00\x01");
+  patterns.push_back(std::string("\xff\x00\x01", 3));
   const auto store = store_of(patterns);
   const PrefixSet set(*store);
   for (const std::string& p : patterns) {
@@ -218,7 +218,17 @@ TEST(TeddyVerification, PrefixSetHoldsEveryLeadingWord) {
   std::mt19937_64 rng(3);
   int admitted = 0;
   for (int i = 0; i < 10000; ++i) admitted += set.may_contain(rng() | 0x80) ? 1 : 0;
-  EXPECT_LT(admitted, 300);
+  EXPECT_LT(admitted, 10);
+
+  // A short key and a longer one ending in zero bytes are equal as numbers,
+  // yet a word agreeing only with the short one is not taken for the long.
+  const auto zeros = store_of({"q", std::string("z\0\0", 3)});
+  const PrefixSet zero_set(*zeros);
+  std::uint64_t z_word = 0;
+  std::memcpy(&z_word, "zzzzzzzz", 8);
+  EXPECT_FALSE(zero_set.may_contain(z_word));
+  std::memcpy(&z_word, "z\0\0zzzzz", 8);
+  EXPECT_TRUE(zero_set.may_contain(z_word));
 }
 
 // The three kinds with the features their kernels need, as buildable here.
