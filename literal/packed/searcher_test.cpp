@@ -220,6 +220,17 @@ TEST(RabinKarp, HashLenIsTheShortestPattern) {
   // The long pattern is found by its first three bytes.
   EXPECT_EQ(searcher->find_in(std::string_view("zzabcdefzz"), 0, 10), (Match{0, 2, 8}));
   EXPECT_EQ(searcher->find_in(std::string_view("zzabcdezzabq"), 0, 12), (Match{2, 9, 12}));
+
+  // A short pattern whose fingerprint differs from the long one's by 64
+  // shares its bucket; both are still told apart and found.
+  const std::string shorter = "ab\xa3";
+  const auto shared = build({shorter, "abcdef"}, rabin_karp());
+  ASSERT_TRUE(shared);
+  const std::uint64_t long_hash = 4 * 'a' + 2 * 'b' + 'c';
+  const std::uint64_t short_hash = 4 * 'a' + 2 * 'b' + 0xa3;
+  ASSERT_EQ(long_hash % 64, short_hash % 64);
+  EXPECT_EQ(shared->find_in(std::string_view("zzabcdefzz"), 0, 10), (Match{1, 2, 8}));
+  EXPECT_EQ(shared->find_in("zzabcde" + shorter, 0, 10), (Match{0, 7, 10}));
 }
 
 TEST(RabinKarp, PowerOfTwoWrapsForLongPatterns) {

@@ -56,7 +56,7 @@ PrefixSet::PrefixSet(const Patterns& patterns) {
 void PrefixSet::insert(std::uint64_t key, std::uint64_t multiplier) {
   const std::uint64_t product = key * multiplier;
   for (const std::size_t at : {first_index(product), second_index(product)}) {
-    bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
+    table_[at] = 1;
   }
 }
 

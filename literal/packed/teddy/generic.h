@@ -23,7 +23,7 @@ namespace zk::literal::packed::teddy {
 // shortest length (at most 8) of the longer patterns for those, so that
 // patterns whose first bytes are common in the text but whose later bytes
 // are not are told apart by the later bytes. A word is masked to each key
-// length and looked up by a multiplicative hash in one bit table. A pattern
+// length and looked up by a multiplicative hash in one table. A pattern
 // matching at a position always has its key in the set; a word that is in it
 // by a hash collision only costs a full comparison.
 class PrefixSet {
@@ -33,8 +33,8 @@ class PrefixSet {
   // Whether some pattern's key may equal the first bytes of `word` (8
   // haystack bytes as loaded).
   bool may_contain(std::uint64_t word) const {
-    return ((has(word & short_mask_, kShortMultiplier) | has(word & long_mask_, kLongMultiplier)) &
-            1) != 0;
+    return (has(word & short_mask_, kShortMultiplier) |
+            has(word & long_mask_, kLongMultiplier)) != 0;
   }
 
  private:
@@ -42,11 +42,13 @@ class PrefixSet {
   // multiplier of that length.
   void insert(std::uint64_t key, std::uint64_t multiplier);
 
-  // Each key sets two bits, taken from two fields of one product, so that a
-  // frequent word of the text is let through by a collision only if both
-  // bits collide. The two key lengths hash with different multipliers: a
-  // short key and a long one ending in zero bytes are equal as numbers.
-  static constexpr unsigned kIndexBits = 14;
+  // Each key sets two entries of a byte table, taken from two fields of one
+  // product, so that a frequent word of the text is let through by a
+  // collision only if both entries collide. Bytes rather than bits keep the
+  // test free of variable shifts. The two key lengths hash with different
+  // multipliers: a short key and a long one ending in zero bytes are equal as
+  // numbers.
+  static constexpr unsigned kIndexBits = 13;
   static constexpr std::uint64_t kShortMultiplier = 0x9E3779B97F4A7C15u;
   static constexpr std::uint64_t kLongMultiplier = 0xC2B2AE3D27D4EB4Fu;
   static std::size_t first_index(std::uint64_t product) {
@@ -56,17 +58,15 @@ class PrefixSet {
     return static_cast<std::size_t>(product >> (64 - 2 * kIndexBits)) &
            ((std::size_t{1} << kIndexBits) - 1);
   }
-  // Bit 0: whether both of the key's bits are set.
-  std::uint64_t has(std::uint64_t key, std::uint64_t multiplier) const {
+  // 1 when both of the key's entries are set, else 0.
+  unsigned has(std::uint64_t key, std::uint64_t multiplier) const {
     const std::uint64_t product = key * multiplier;
-    const std::size_t a = first_index(product);
-    const std::size_t b = second_index(product);
-    return (bits_[a >> 6] >> (a & 63)) & (bits_[b >> 6] >> (b & 63));
+    return table_[first_index(product)] & table_[second_index(product)];
   }
 
   std::uint64_t short_mask_ = 0;
   std::uint64_t long_mask_ = 0;
-  std::array<std::uint64_t, (std::size_t{1} << kIndexBits) / 64> bits_{};
+  std::array<std::uint8_t, std::size_t{1} << kIndexBits> table_{};
 };
 
 // The patterns spread over 8 or 16 buckets. Every pattern is in exactly one
