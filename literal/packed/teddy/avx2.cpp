@@ -104,7 +104,26 @@ ZK_TARGET inline std::uint32_t candidate_positions(__m256i c) {
   }
 }
 
+// Verifies the candidates `c` of the chunk at `cur`, if any.
+template <std::size_t N, bool kFat>
+ZK_TARGET ZK_ALWAYS_INLINE std::optional<TeddyMatch> verify(const Teddy& teddy, __m256i c,
+                                                            const std::uint8_t* cur,
+                                                            const std::uint8_t* end) {
+  constexpr std::size_t kChunk = kFat ? 16 : 32;
+  const std::uint32_t positions = candidate_positions<kFat>(c);
+  if (positions == 0) return std::nullopt;
+  alignas(32) std::uint8_t bucket_bytes[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bucket_bytes), c);
+  const std::uint8_t* first = cur - (N - 1);
+  // Word loads at the chunk's candidates must stay inside the span.
+  return end - first >= static_cast<std::ptrdiff_t>(kChunk + 7)
+             ? verify_chunk<kFat, true>(teddy, positions, bucket_bytes, first, end)
+             : verify_chunk<kFat, false>(teddy, positions, bucket_bytes, first, end);
+}
+
 // The chunk loop from `cur` while cur <= stop, prefetching ahead when asked.
+// Fat chunks are only 16 bytes, so they are taken two at a time with one
+// test for both.
 template <std::size_t N, bool kFat, bool kPrefetch>
 ZK_TARGET ZK_ALWAYS_INLINE std::optional<TeddyMatch> scan(const Masks256& m, const Teddy& teddy,
                                                           const std::uint8_t*& cur,
@@ -112,20 +131,25 @@ ZK_TARGET ZK_ALWAYS_INLINE std::optional<TeddyMatch> scan(const Masks256& m, con
                                                           const std::uint8_t* end,
                                                           __m256i (&carry)[3]) {
   constexpr std::size_t kChunk = kFat ? 16 : 32;
-  alignas(32) std::uint8_t bucket_bytes[32];
+  if constexpr (kFat) {
+    for (; cur <= stop && static_cast<std::size_t>(stop - cur) >= kChunk; cur += 2 * kChunk) {
+      if constexpr (kPrefetch) {
+        _mm_prefetch(reinterpret_cast<const char*>(cur + kPrefetchDistance), _MM_HINT_T0);
+      }
+      const __m256i first = candidates<N, kFat>(m, cur, carry);
+      const __m256i second = candidates<N, kFat>(m, cur + kChunk, carry);
+      if (!_mm256_testz_si256(_mm256_or_si256(first, second), _mm256_or_si256(first, second))) {
+        if (auto match = verify<N, kFat>(teddy, first, cur, end)) return match;
+        if (auto match = verify<N, kFat>(teddy, second, cur + kChunk, end)) return match;
+      }
+    }
+  }
   for (; cur <= stop; cur += kChunk) {
     if constexpr (kPrefetch) {
       _mm_prefetch(reinterpret_cast<const char*>(cur + kPrefetchDistance), _MM_HINT_T0);
     }
-    const __m256i c = candidates<N, kFat>(m, cur, carry);
-    if (const std::uint32_t positions = candidate_positions<kFat>(c)) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(bucket_bytes), c);
-      const std::uint8_t* first = cur - (N - 1);
-      // Word loads at the chunk's candidates must stay inside the span.
-      auto match = end - first >= static_cast<std::ptrdiff_t>(kChunk + 7)
-                       ? verify_chunk<kFat, true>(teddy, positions, bucket_bytes, first, end)
-                       : verify_chunk<kFat, false>(teddy, positions, bucket_bytes, first, end);
-      if (match) return match;
+    if (auto match = verify<N, kFat>(teddy, candidates<N, kFat>(m, cur, carry), cur, end)) {
+      return match;
     }
   }
   return std::nullopt;
