@@ -2,16 +2,8 @@
 // anchored-mode check shared by every Aho-Corasick automaton.
 #include "literal/automaton/automaton.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace zk::literal::aho_corasick {
-
-void fatal_internal_error(const std::string& message) {
-  std::fprintf(stderr, "internal error: %s\n", message.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
 
 Input& Input::span(std::uint64_t start, std::uint64_t end) {
   if (end > haystack_.size() || start > end + 1) {

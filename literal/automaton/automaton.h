@@ -33,13 +33,14 @@
 #include <variant>
 
 #include "literal/util/primitives.h"
+#include "platform/fatal.h"
 
 namespace zk::literal::aho_corasick {
 
 class Prefilter;
 
 // Stops the program with a message naming a broken internal invariant.
-[[noreturn]] void fatal_internal_error(const std::string& message);
+using platform::fatal_internal_error;
 
 enum class Anchored : bool { No = false, Yes = true };
 

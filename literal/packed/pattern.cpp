@@ -1,8 +1,6 @@
 #include "literal/packed/pattern.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace zk::literal::packed {
 
@@ -10,14 +8,9 @@ std::string_view match_kind_name(MatchKind kind) {
   return kind == MatchKind::LeftmostFirst ? "LeftmostFirst" : "LeftmostLongest";
 }
 
-void internal_error(std::string_view message) {
-  std::fprintf(stderr, "internal error: %.*s\n", static_cast<int>(message.size()), message.data());
-  std::abort();
-}
-
 void Patterns::add(std::string_view bytes) {
-  if (bytes.empty()) internal_error("packed patterns must not be empty");
-  if (by_id_.size() >= kMaxPatterns) internal_error("too many packed patterns");
+  if (bytes.empty()) fatal_internal_error("packed patterns must not be empty");
+  if (by_id_.size() >= kMaxPatterns) fatal_internal_error("too many packed patterns");
   order_.push_back(static_cast<PatternID>(by_id_.size()));
   by_id_.emplace_back(bytes);
   minimum_len_ = std::min<std::uint64_t>(minimum_len_, bytes.size());

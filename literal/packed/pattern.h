@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "literal/util/primitives.h"
+#include "platform/fatal.h"
 
 namespace zk::literal::packed {
 
@@ -95,7 +96,7 @@ inline bool bytes_equal(const std::uint8_t* pattern, const std::uint8_t* haystac
 }
 
 // Stops the program with a message naming a broken internal invariant.
-[[noreturn]] void internal_error(std::string_view message);
+using platform::fatal_internal_error;
 
 // Lists bytes as decimal numbers in brackets, the debug form of byte strings.
 std::string fmt_bytes(std::string_view bytes);

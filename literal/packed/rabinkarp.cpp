@@ -3,9 +3,9 @@
 namespace zk::literal::packed {
 
 RabinKarp::RabinKarp(std::shared_ptr<const Patterns> patterns) : patterns_(std::move(patterns)) {
-  if (patterns_->len() < 1) internal_error("assertion failed: patterns.len() >= 1");
+  if (patterns_->len() < 1) fatal_internal_error("assertion failed: patterns.len() >= 1");
   hash_len_ = patterns_->minimum_len();
-  if (hash_len_ < 1) internal_error("assertion failed: hash_len >= 1");
+  if (hash_len_ < 1) fatal_internal_error("assertion failed: hash_len >= 1");
   // Doubling instead of shifting: the power wraps to 0 past 2^63, where a
   // shift by 64 or more would be undefined.
   hash_2pow_ = hash_len_ - 1 < 64 ? std::uint64_t{1} << (hash_len_ - 1) : 0;

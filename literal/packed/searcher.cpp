@@ -39,7 +39,7 @@ std::optional<aho_corasick::Match> Searcher::find_in(std::span<const std::uint8_
   if (teddy_ && end - start >= minimum_len_) {
     const auto m = teddy_->find(haystack.data() + start, haystack.data() + end);
     if (!m) return std::nullopt;
-    if (m->end < m->start) internal_error("invalid match span");
+    if (m->end < m->start) fatal_internal_error("invalid match span");
     return aho_corasick::Match{m->pattern, static_cast<std::uint64_t>(m->start - haystack.data()),
                                static_cast<std::uint64_t>(m->end - haystack.data())};
   }

@@ -1,11 +1,13 @@
 // Small helpers shared by the substring finder's components: byte-string
-// equality and the fatal stop for broken internal invariants.
+// equality, and the stop for broken internal invariants.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "platform/fatal.h"
 
 namespace zk::literal::memmem {
 
@@ -36,6 +38,6 @@ inline bool bytes_equal(const std::uint8_t* a, const std::uint8_t* b, std::size_
 }
 
 // Stops the program with a message naming a broken internal invariant.
-[[noreturn]] void fatal_internal_error(const std::string& message);
+using platform::fatal_internal_error;
 
 }  // namespace zk::literal::memmem

@@ -1,6 +1,6 @@
 # The pieces at the root of regex/syntax: UTF-8 sequences of scalar ranges,
 # and the display of parse and translation errors.
-zk_library(syntax SOURCES utf8.cpp)
+zk_library(syntax SOURCES utf8.cpp DEPS zk_platform)
 
 zk_test(utf8_test SOURCES utf8_test.cpp DEPS zk_syntax)
 

@@ -3,18 +3,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+
+#include "platform/fatal.h"
 
 namespace zk::regex::syntax {
 
-namespace {
-
-[[noreturn]] void fatal_internal_error(const std::string& message) {
-  std::fprintf(stderr, "internal error: %s\n", message.c_str());
-  std::abort();
-}
-
-}  // namespace
+using platform::fatal_internal_error;
 
 Utf8Sequence::Utf8Sequence(std::span<const Utf8Range> ranges) : len_(ranges.size()) {
   if (len_ < 1 || len_ > 4) fatal_internal_error("a UTF-8 sequence holds one to four ranges");

@@ -10,8 +10,8 @@ namespace zk::literal::packed::teddy {
 
 Teddy::Teddy(std::shared_ptr<const Patterns> patterns_in, std::size_t bucket_count)
     : patterns(std::move(patterns_in)), buckets(bucket_count), prefixes(*patterns) {
-  if (patterns->len() < 1) internal_error("Teddy requires at least one pattern");
-  if (patterns->minimum_len() < 1) internal_error("Teddy does not support zero-length patterns");
+  if (patterns->len() < 1) fatal_internal_error("Teddy requires at least one pattern");
+  if (patterns->minimum_len() < 1) fatal_internal_error("Teddy does not support zero-length patterns");
   const std::size_t mask_len =
       static_cast<std::size_t>(std::min<std::uint64_t>(4, patterns->minimum_len()));
   // Patterns with equal low nibbles in their first mask_len bytes share a

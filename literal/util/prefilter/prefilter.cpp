@@ -1,20 +1,15 @@
 // The prefilter scanners and the choice among them.
 #include "literal/util/prefilter/prefilter.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "literal/bytesearch/bytesearch.h"
 #include "literal/util/byte_frequencies.h"
+#include "platform/fatal.h"
 
 namespace zk::literal::aho_corasick {
 namespace {
 
-[[noreturn]] void broken_invariant(const std::string& message) {
-  std::fprintf(stderr, "internal error: %s\n", message.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
+using platform::fatal_internal_error;
 
 const std::uint8_t* bytes_of(std::string_view haystack) {
   return reinterpret_cast<const std::uint8_t*>(haystack.data());
@@ -49,8 +44,8 @@ void append_field(std::string& out, const char* name, std::uint64_t value, bool 
 ScanCandidate Prefilter::find_in(std::string_view haystack, std::uint64_t start,
                                  std::uint64_t end) const {
   if (start > end || end > haystack.size()) {
-    broken_invariant("prefilter span " + std::to_string(start) + ".." + std::to_string(end) +
-                     " outside a haystack of length " + std::to_string(haystack.size()));
+    fatal_internal_error("prefilter span " + std::to_string(start) + ".." + std::to_string(end) +
+                         " outside a haystack of length " + std::to_string(haystack.size()));
   }
   return scanner_->find_in(haystack, start, end);
 }
@@ -289,7 +284,7 @@ std::optional<Prefilter> PrefilterBuilder::rare_candidate() const {
 std::optional<Prefilter> PrefilterBuilder::build() const {
   if (!enabled_) return std::nullopt;
   if (single_.needle) {
-    if (single_.count != 1) broken_invariant("a single needle needs exactly one pattern");
+    if (single_.count != 1) fatal_internal_error("a single needle needs exactly one pattern");
     const std::string& needle = *single_.needle;
     return Prefilter(std::make_shared<Memmem>(needle), needle.size());
   }

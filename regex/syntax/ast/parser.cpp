@@ -116,7 +116,7 @@ Result<Ast, AstError> Parser::parse(PatternText pattern) {
 }
 
 Result<AstWithComments, AstError> Parser::parse_keeping_comments(PatternText pattern) {
-  if (pos_.offset != 0) parser_fatal("parser can only be used once");
+  if (pos_.offset != 0) fatal_internal_error("parser can only be used once");
   pattern_ = pattern.text();
   pos_.line = 1;
   pos_.column = 1;
@@ -178,7 +178,7 @@ Result<AstWithComments, AstError> Parser::parse_keeping_comments(PatternText pat
 char32_t Parser::current_char() const {
   if (at_end()) {
     const std::string message = "expected char at offset " + std::to_string(pos_.offset);
-    parser_fatal(message.c_str());
+    fatal_internal_error(message.c_str());
   }
   return decode_utf8_at(pattern_, pos_.offset);
 }
@@ -485,7 +485,7 @@ Result<Ast, AstError> Parser::finish_groups(AstConcat concat) {
     if (auto* group = std::get_if<GroupEntry>(&group_stack_.back().entry)) {
       return make_err(make_error(AstErrorKind::GroupUnclosed, group->group.span));
     }
-    parser_fatal("alternation entry directly on another alternation entry");
+    fatal_internal_error("alternation entry directly on another alternation entry");
   }
   return Ast::alternation(std::move(alternation));
 }

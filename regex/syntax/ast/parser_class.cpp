@@ -58,7 +58,7 @@ Result<AstBracketedClass, AstError> Parser::read_bracketed_class() {
 }
 
 Result<Parser::OpenedClass, AstError> Parser::open_bracketed_class() {
-  if (current_char() != '[') parser_fatal("class opening reader entered at a character other than [");
+  if (current_char() != '[') fatal_internal_error("class opening reader entered at a character other than [");
   const Position start = pos_;
   if (!advance_and_skip_space()) return make_err(make_error(AstErrorKind::ClassUnclosed, Span{start, pos_}));
   bool negated = false;
@@ -81,7 +81,7 @@ Result<Parser::OpenedClass, AstError> Parser::open_bracketed_class() {
 }
 
 Result<AstClassUnion, AstError> Parser::open_nested_class(AstClassUnion parent_union) {
-  if (current_char() != '[') parser_fatal("nested class opened at a character other than [");
+  if (current_char() != '[') fatal_internal_error("nested class opened at a character other than [");
   auto opened = open_bracketed_class();
   if (!opened.ok()) return std::move(opened).take_error();
   OpenedClass& value = opened.value();
@@ -97,10 +97,10 @@ AstClassUnion Parser::begin_class_set_op(AstClassSetOpKind kind, AstClassUnion c
 
 std::variant<AstClassUnion, AstBracketedClass> Parser::close_class(AstClassUnion current_union) {
   using Closed = std::variant<AstClassUnion, AstBracketedClass>;
-  if (current_char() != ']') parser_fatal("class closed at a character other than ]");
+  if (current_char() != ']') fatal_internal_error("class closed at a character other than ]");
   ClassSetExpr contents = apply_pending_class_op(ClassSetExpr(std::move(current_union).into_item()));
-  if (class_stack_.empty()) parser_fatal("unexpected empty character class stack");
-  if (!std::holds_alternative<ClassBracket>(class_stack_.back().state)) parser_fatal("unexpected ClassState::Op");
+  if (class_stack_.empty()) fatal_internal_error("unexpected empty character class stack");
+  if (!std::holds_alternative<ClassBracket>(class_stack_.back().state)) fatal_internal_error("unexpected ClassState::Op");
   ClassBracket bracket = std::get<ClassBracket>(std::move(class_stack_.back().state));
   class_stack_.pop_back();
   advance();
@@ -112,7 +112,7 @@ std::variant<AstClassUnion, AstBracketedClass> Parser::close_class(AstClassUnion
 }
 
 ClassSetExpr Parser::apply_pending_class_op(ClassSetExpr rhs) {
-  if (class_stack_.empty()) parser_fatal("unexpected empty character class stack");
+  if (class_stack_.empty()) fatal_internal_error("unexpected empty character class stack");
   auto* pending = std::get_if<ClassPendingOp>(&class_stack_.back().state);
   if (pending == nullptr) return rhs;
   ClassPendingOp op = std::move(*pending);
@@ -128,7 +128,7 @@ AstError Parser::unclosed_bracket_error() const {
       return make_error(AstErrorKind::ClassUnclosed, bracket->set.span);
     }
   }
-  parser_fatal("no open character class found");
+  fatal_internal_error("no open character class found");
 }
 
 Result<Atom, AstError> Parser::parse_class_atom() {
@@ -181,7 +181,7 @@ Result<AstClassItem, AstError> Parser::read_class_range() {
 }
 
 std::optional<AstAsciiClass> Parser::try_ascii_class() {
-  if (current_char() != '[') parser_fatal("ASCII class reader entered at a character other than [");
+  if (current_char() != '[') fatal_internal_error("ASCII class reader entered at a character other than [");
   const Position start = pos_;
   const auto none = [this, start]() -> std::optional<AstAsciiClass> {
     pos_ = start;

@@ -108,7 +108,7 @@ unsigned hex_digit_count(AstHexKind kind) {
 }  // namespace
 
 Result<Atom, AstError> Parser::read_escape() {
-  if (current_char() != '\\') parser_fatal("escape reader entered at a character that is not a backslash");
+  if (current_char() != '\\') fatal_internal_error("escape reader entered at a character that is not a backslash");
   const Position start = pos_;
   if (!advance()) return make_err(make_error(AstErrorKind::EscapeUnexpectedEof, Span{start, pos_}));
   const char32_t c = current_char();
@@ -161,7 +161,7 @@ Result<Atom, AstError> Parser::read_escape() {
 }
 
 AstLiteral Parser::read_octal_escape() {
-  if (!octal || !is_octal_digit(current_char())) parser_fatal("octal reader entered without an octal digit");
+  if (!octal || !is_octal_digit(current_char())) fatal_internal_error("octal reader entered without an octal digit");
   const Position start = pos_;
   while (advance() && is_octal_digit(current_char()) && pos_.offset - start.offset <= 2) {
   }
@@ -183,7 +183,7 @@ Result<AstLiteral, AstError> Parser::read_hex_escape() {
       kind = AstHexKind::HexUpperU;
       break;
     default:
-      parser_fatal("hexadecimal reader entered at a character other than x, u or U");
+      fatal_internal_error("hexadecimal reader entered at a character other than x, u or U");
   }
   if (!advance_and_skip_space()) return make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));
   if (current_char() == '{') return read_hex_braced(kind);
@@ -247,13 +247,13 @@ AstPerlClass Parser::read_perl_class() {
     case 'W':
       return AstPerlClass{span, AstPerlKind::Word, true};
     default:
-      parser_fatal("Perl class reader entered at a character other than d, s, w, D, S or W");
+      fatal_internal_error("Perl class reader entered at a character other than d, s, w, D, S or W");
   }
 }
 
 Result<AstUnicodeClass, AstError> Parser::read_unicode_class() {
   const char32_t letter = current_char();
-  if (letter != 'p' && letter != 'P') parser_fatal("Unicode class reader entered at a character other than p or P");
+  if (letter != 'p' && letter != 'P') fatal_internal_error("Unicode class reader entered at a character other than p or P");
   scratch_.clear();
   const bool negated = letter == 'P';
   if (!advance_and_skip_space()) return make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));

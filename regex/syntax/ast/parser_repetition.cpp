@@ -39,7 +39,7 @@ Result<AstConcat, AstError> Parser::parse_repetition_operator(AstConcat concat, 
   const bool entered_right = (kind == AstRepetitionKind::Optional && c == '?') ||
                              (kind == AstRepetitionKind::Star && c == '*') ||
                              (kind == AstRepetitionKind::Plus && c == '+');
-  if (!entered_right) parser_fatal("repetition operator read at a character that is not its own");
+  if (!entered_right) fatal_internal_error("repetition operator read at a character that is not its own");
   const Position start = pos_;
   if (!has_repeatable_last(concat)) return make_err(make_error(AstErrorKind::RepetitionMissing, here()));
   Ast repeated = std::move(concat.asts.back());
@@ -57,7 +57,7 @@ Result<AstConcat, AstError> Parser::parse_repetition_operator(AstConcat concat, 
 }
 
 Result<AstConcat, AstError> Parser::parse_brace_repetition(AstConcat concat) {
-  if (current_char() != '{') parser_fatal("counted repetition read at a character other than {");
+  if (current_char() != '{') fatal_internal_error("counted repetition read at a character other than {");
   const Position start = pos_;
   if (!has_repeatable_last(concat)) return make_err(make_error(AstErrorKind::RepetitionMissing, here()));
   Ast repeated = std::move(concat.asts.back());
@@ -111,7 +111,7 @@ Result<AstConcat, AstError> Parser::parse_brace_repetition(AstConcat concat) {
 }
 
 Result<std::optional<AstAssertionKind>, AstError> Parser::parse_word_boundary_braces(Position backslash) {
-  if (current_char() != '{') parser_fatal("braced word boundary read at a character other than {");
+  if (current_char() != '{') fatal_internal_error("braced word boundary read at a character other than {");
   const Position brace = pos_;
   // Comments skipped while looking are forgotten when the braces turn out
   // to be a counted repetition, which reads them again.

@@ -1,22 +1,18 @@
 // Internal state types of the pattern parser, shared by its source files.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 #include <variant>
 
 #include "regex/syntax/ast/ast.h"
 #include "regex/syntax/ast/parser.h"
+#include "platform/fatal.h"
 
 namespace zk::regex::syntax::ast {
 
 // Stops the program on a broken internal invariant or a misuse of the
 // parser; no pattern text reaches this.
-[[noreturn]] inline void parser_fatal(const char* message) {
-  std::fprintf(stderr, "zk: internal error: %s\n", message);
-  std::abort();
-}
+using platform::fatal_internal_error;
 
 // A group that is open: the sequence outside it, the group itself (with a
 // placeholder child) and the ignore-whitespace mode to restore at its ")".

@@ -3,16 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "regex/syntax/utf8.h"
 
 namespace zk::regex::syntax::hir {
-
-void fatal_internal_error(const std::string& message) {
-  std::fprintf(stderr, "internal error: %s\n", message.c_str());
-  std::abort();
-}
 
 std::optional<ClassUnicodeRange> ClassUnicodeRange::scalar_range(std::uint32_t first, std::uint32_t last) {
   if (first > last || first > kMax) return std::nullopt;

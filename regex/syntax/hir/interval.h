@@ -35,11 +35,12 @@
 #include <vector>
 
 #include "regex/syntax/unicode/tables.h"
+#include "platform/fatal.h"
 
 namespace zk::regex::syntax::hir {
 
 // Stops the program with a message naming a broken internal invariant.
-[[noreturn]] void fatal_internal_error(const std::string& message);
+using platform::fatal_internal_error;
 
 // An inclusive range of bytes, start <= end.
 struct ClassBytesRange {
