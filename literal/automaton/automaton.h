@@ -33,6 +33,7 @@
 #include <variant>
 
 #include "literal/util/primitives.h"
+#include "literal/util/result.h"
 #include "platform/fatal.h"
 
 namespace zk::literal::aho_corasick {
@@ -148,19 +149,7 @@ class MatchError {
 
 // A value or a MatchError.
 template <class T>
-class Result {
- public:
-  Result(T value) : value_(std::move(value)) {}
-  Result(MatchError error) : value_(std::move(error)) {}
-
-  bool ok() const { return value_.index() == 0; }
-  const T& value() const { return std::get<0>(value_); }
-  T& value() { return std::get<0>(value_); }
-  const MatchError& error() const { return std::get<1>(value_); }
-
- private:
-  std::variant<T, MatchError> value_;
-};
+using Result = literal::Result<T, MatchError>;
 
 using FindResult = Result<std::optional<Match>>;
 

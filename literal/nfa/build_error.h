@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "literal/util/primitives.h"
+#include "literal/util/result.h"
 
 namespace zk::literal::aho_corasick {
 
@@ -53,18 +54,6 @@ class BuildError {
 
 // A built value or the build error.
 template <class T>
-class BuildResult {
- public:
-  BuildResult(T value) : value_(std::move(value)) {}
-  BuildResult(BuildError error) : value_(std::move(error)) {}
-
-  bool ok() const { return value_.index() == 0; }
-  const T& value() const { return std::get<0>(value_); }
-  T& value() { return std::get<0>(value_); }
-  const BuildError& error() const { return std::get<1>(value_); }
-
- private:
-  std::variant<T, BuildError> value_;
-};
+using BuildResult = literal::Result<T, BuildError>;
 
 }  // namespace zk::literal::aho_corasick
