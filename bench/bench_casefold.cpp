@@ -50,14 +50,14 @@ void BM_TranslateCaseInsensitive(benchmark::State& state, std::string_view patte
   namespace hir = zk::regex::syntax::hir;
   std::optional<ast::PatternText> text = ast::PatternText::from_utf8(pattern);
   ast::Parser parser;
-  ast::Result<ast::Ast, ast::AstError> parsed = parser.parse(*text);
+  zk::platform::Result<ast::Ast, ast::AstError> parsed = parser.parse(*text);
   if (!parsed.ok()) {
     state.SkipWithError("pattern does not parse");
     return;
   }
   for (auto _ : state) {
     hir::Translator translator;
-    ast::Result<hir::Hir, hir::HirError> translated = translator.translate(pattern, parsed.value());
+    zk::platform::Result<hir::Hir, hir::HirError> translated = translator.translate(pattern, parsed.value());
     benchmark::DoNotOptimize(translated.ok());
   }
 }

@@ -22,20 +22,20 @@ std::optional<Match> FindOverlappingIter::next() {
 
 FindResult AhoCorasick::try_find(const Input& input) const {
   if (std::optional<MatchError> error = check_anchor_mode(start_kind_, input.get_anchored())) {
-    return std::move(*error);
+    return platform::make_err(std::move(*error));
   }
   return aut_->find(input);
 }
 
 Result<FindOverlappingIter> AhoCorasick::try_find_overlapping_iter(const Input& input) const {
   if (std::optional<MatchError> error = check_anchor_mode(start_kind_, input.get_anchored())) {
-    return std::move(*error);
+    return platform::make_err(std::move(*error));
   }
   if (aut_->match_kind() != MatchKind::Standard) {
-    return MatchError::unsupported_overlapping(aut_->match_kind());
+    return platform::make_err(MatchError::unsupported_overlapping(aut_->match_kind()));
   }
   Result<StateID> start = aut_->start_state(input.get_anchored());
-  if (!start.ok()) return start.error();
+  if (!start.ok()) return std::move(start).take_error();
   return FindOverlappingIter(aut_, input);
 }
 

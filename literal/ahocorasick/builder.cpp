@@ -45,7 +45,7 @@ BuildResult<AhoCorasick> AhoCorasickBuilder::build(
 BuildResult<AhoCorasick> AhoCorasickBuilder::build(
     std::span<const std::string_view> patterns) const {
   auto built = noncontiguous_.build(patterns);
-  if (!built.ok()) return built.error();
+  if (!built.ok()) return std::move(built).take_error();
   auto nfa = std::make_shared<const noncontiguous::NFA>(std::move(built.value()));
   if (!kind_.has_value()) {
     auto [aut, kind] = choose_automaton_kind(std::move(nfa));
@@ -54,13 +54,13 @@ BuildResult<AhoCorasick> AhoCorasickBuilder::build(
   switch (*kind_) {
     case AutomatonKind::DFA: {
       auto dfa = dfa_.build_from_noncontiguous(*nfa);
-      if (!dfa.ok()) return dfa.error();
+      if (!dfa.ok()) return std::move(dfa).take_error();
       return AhoCorasick(std::make_shared<const dfa::DFA>(std::move(dfa.value())),
                          AutomatonKind::DFA, start_kind_);
     }
     case AutomatonKind::ContiguousNFA: {
       auto cnfa = contiguous_.build_from_noncontiguous(*nfa);
-      if (!cnfa.ok()) return cnfa.error();
+      if (!cnfa.ok()) return std::move(cnfa).take_error();
       return AhoCorasick(std::make_shared<const contiguous::NFA>(std::move(cnfa.value())),
                          AutomatonKind::ContiguousNFA, start_kind_);
     }

@@ -33,7 +33,7 @@
 #include <variant>
 
 #include "literal/util/primitives.h"
-#include "literal/util/result.h"
+#include "platform/result.h"
 #include "platform/fatal.h"
 
 namespace zk::literal::aho_corasick {
@@ -149,7 +149,7 @@ class MatchError {
 
 // A value or a MatchError.
 template <class T>
-using Result = literal::Result<T, MatchError>;
+using Result = platform::Result<T, MatchError>;
 
 using FindResult = Result<std::optional<Match>>;
 

@@ -133,7 +133,7 @@ FindResult find_fwd(const Aut& aut, const Input& input) {
   const bool earliest = aut.match_kind() == MatchKind::Standard || input.get_earliest();
   const Anchored mode = input.get_anchored();
   Result<StateID> start = aut.start_state(mode);
-  if (!start.ok()) return FindResult(start.error());
+  if (!start.ok()) return std::move(start).take_error();
   const StateID id = start.value();
   const auto* pre = aut.prefilter();
   if (mode == Anchored::Yes) {

@@ -39,7 +39,7 @@ BuildResult<DFA> Builder::build_from_noncontiguous(const noncontiguous::NFA& nnf
   const bool both = start_kind_ == StartKind::Both;
   dfa.state_len_ = both ? 2 * n - 4 : n;
   const std::uint64_t table_len = dfa.state_len_ * stride;
-  if (table_len - stride > kMaxId) return BuildError::state_id_overflow(kMaxId, table_len - stride);
+  if (table_len - stride > kMaxId) return platform::make_err(BuildError::state_id_overflow(kMaxId, table_len - stride));
 
   const Special& nspecial = nnfa.special();
   dfa.matches_.resize((nspecial.max_match_id - 1) * (both ? 2 : 1));
@@ -128,7 +128,7 @@ BuildResult<DFA> Builder::build_from_noncontiguous(const noncontiguous::NFA& nnf
 
 BuildResult<DFA> Builder::build(std::span<const std::string_view> patterns) const {
   BuildResult<noncontiguous::NFA> nnfa = noncontiguous_.build(patterns);
-  if (!nnfa.ok()) return nnfa.error();
+  if (!nnfa.ok()) return std::move(nnfa).take_error();
   return build_from_noncontiguous(nnfa.value());
 }
 

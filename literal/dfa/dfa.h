@@ -35,10 +35,10 @@ class DFA final : public AutomatonBase<DFA> {
   // was not built for.
   Result<StateID> start_state(Anchored anchored) const final {
     if (anchored == Anchored::Yes) {
-      if (special_.start_anchored_id == kDeadState) return MatchError::invalid_input_anchored();
+      if (special_.start_anchored_id == kDeadState) return platform::make_err(MatchError::invalid_input_anchored());
       return special_.start_anchored_id;
     }
-    if (special_.start_unanchored_id == kDeadState) return MatchError::invalid_input_unanchored();
+    if (special_.start_unanchored_id == kDeadState) return platform::make_err(MatchError::invalid_input_unanchored());
     return special_.start_unanchored_id;
   }
   StateID next_state(Anchored, StateID id, std::uint8_t byte) const final {

@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "literal/util/primitives.h"
-#include "literal/util/result.h"
+#include "platform/result.h"
 
 namespace zk::literal::aho_corasick {
 
@@ -54,6 +54,6 @@ class BuildError {
 
 // A built value or the build error.
 template <class T>
-using BuildResult = literal::Result<T, BuildError>;
+using BuildResult = platform::Result<T, BuildError>;
 
 }  // namespace zk::literal::aho_corasick

@@ -29,7 +29,7 @@ BuildResult<NFA> Builder::build_from_noncontiguous(const noncontiguous::NFA& nnf
       map[kFailState] = kFailState;
       continue;
     }
-    if (words.size() > kMaxId) return BuildError::state_id_overflow(kMaxId, words.size());
+    if (words.size() > kMaxId) return platform::make_err(BuildError::state_id_overflow(kMaxId, words.size()));
     const auto id = static_cast<StateID>(words.size());
     const noncontiguous::State& state = nnfa.state(sid);
     std::uint32_t n = 0;

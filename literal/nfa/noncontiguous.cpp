@@ -25,6 +25,8 @@ class Compiler {
   bool leftmost() const { return nfa_.match_kind_ != MatchKind::Standard; }
   bool is_match_state(StateID id) const { return nfa_.states_[id].matches != 0; }
 
+  // Every build step in order; the NFA is complete when it returns no error.
+  Error compile_steps();
   Error alloc_state(SmallIndex depth, StateID& id);
   Error add_transition(StateID from, std::uint8_t byte, StateID next);
   Error init_full_state(StateID id, StateID next);
@@ -289,6 +291,11 @@ void Compiler::shuffle() {
 }
 
 BuildResult<NFA> Compiler::compile() {
+  if (Error error = compile_steps()) return platform::make_err(std::move(*error));
+  return std::move(nfa_);
+}
+
+Compiler::Error Compiler::compile_steps() {
   nfa_.sparse_.push_back(Transition{});
   nfa_.matches_.push_back(MatchEntry{});
   nfa_.dense_.push_back(0);
@@ -327,7 +334,7 @@ BuildResult<NFA> Compiler::compile() {
   nfa_.dense_.shrink_to_fit();
   nfa_.matches_.shrink_to_fit();
   nfa_.pattern_lens_.shrink_to_fit();
-  return std::move(nfa_);
+  return std::nullopt;
 }
 
 #undef ZK_TRY

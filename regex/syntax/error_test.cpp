@@ -21,11 +21,11 @@ const std::string kDivider(79, '~');
 // The parse error of `pattern`, or its translation error with `utf8` on.
 SyntaxError error_of(std::string_view pattern) {
   ast::Parser parser;
-  ast::Result<ast::Ast, ast::AstError> parsed = parser.parse(*ast::PatternText::from_utf8(pattern));
+  platform::Result<ast::Ast, ast::AstError> parsed = parser.parse(*ast::PatternText::from_utf8(pattern));
   if (!parsed.ok()) return SyntaxError::parse(std::move(parsed).error());
   hir::Translator translator;
   translator.utf8 = true;
-  ast::Result<hir::Hir, hir::HirError> translated = translator.translate(pattern, parsed.value());
+  platform::Result<hir::Hir, hir::HirError> translated = translator.translate(pattern, parsed.value());
   if (translated.ok()) {
     ADD_FAILURE() << "no error for " << pattern;
     return SyntaxError::translate(hir::HirError{});

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parser.ignore_whitespace = (options >> 15) & 1;
   // The second encoding of "case-insensitive off" turns octal escapes on.
   parser.octal = (options & 3) == 3;
-  ast::Result<ast::Ast, ast::AstError> parsed = parser.parse(*text);
+  zk::platform::Result<ast::Ast, ast::AstError> parsed = parser.parse(*text);
   if (!parsed.ok()) {
     if (parsed.error().pattern != pattern) fail("parse error without its pattern");
     check_block(SyntaxError::parse(parsed.error()).display(), parsed.error().kind.text());
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr std::uint8_t kTerminators[4] = {'\n', 0x00, 0x80, 0xFF};
   translator.line_terminator = kTerminators[(options >> 13) & 3];
   const bool utf8 = translator.utf8;
-  ast::Result<hir::Hir, hir::HirError> translated = translator.translate(pattern, parsed.value());
+  zk::platform::Result<hir::Hir, hir::HirError> translated = translator.translate(pattern, parsed.value());
   if (!translated.ok()) {
     const hir::HirError& error = translated.error();
     if (error.pattern != pattern) fail("translation error without its pattern");

@@ -79,10 +79,10 @@ class ReferenceAutomaton {
 
   Result<StateID> start_state(Anchored anchored) const {
     if (anchored == Anchored::Yes) {
-      if (start_kind_ == StartKind::Unanchored) return MatchError::invalid_input_anchored();
+      if (start_kind_ == StartKind::Unanchored) return platform::make_err(MatchError::invalid_input_anchored());
       return anchored_;
     }
-    if (start_kind_ == StartKind::Anchored) return MatchError::invalid_input_unanchored();
+    if (start_kind_ == StartKind::Anchored) return platform::make_err(MatchError::invalid_input_unanchored());
     return unanchored_;
   }
   StateID next_state(Anchored anchored, StateID id, std::uint8_t byte) const {

@@ -28,45 +28,45 @@ bool counts(const AstClassItem& item) {
 
 }  // namespace
 
-Result<void, AstError> NestDepthChecker::check(const Parser& parser, const Ast& ast) {
+platform::Result<void, AstError> NestDepthChecker::check(const Parser& parser, const Ast& ast) {
   static_assert(AstVisitor<NestDepthChecker>);
   return walk_ast(ast, NestDepthChecker(parser));
 }
 
-Result<void, AstError> NestDepthChecker::enter(Span span) {
+platform::Result<void, AstError> NestDepthChecker::enter(Span span) {
   if (depth_ == UINT32_MAX) {
-    return make_err(parser_->make_error(AstErrorKind::nest_limit_exceeded(UINT32_MAX), span));
+    return platform::make_err(parser_->make_error(AstErrorKind::nest_limit_exceeded(UINT32_MAX), span));
   }
   if (depth_ >= parser_->nest_limit) {
-    return make_err(parser_->make_error(AstErrorKind::nest_limit_exceeded(parser_->nest_limit), span));
+    return platform::make_err(parser_->make_error(AstErrorKind::nest_limit_exceeded(parser_->nest_limit), span));
   }
   ++depth_;
   return {};
 }
 
-Result<void, AstError> NestDepthChecker::before_node(const Ast& node) {
+platform::Result<void, AstError> NestDepthChecker::before_node(const Ast& node) {
   if (!counts(node)) return {};
   return enter(node.span());
 }
 
-Result<void, AstError> NestDepthChecker::after_node(const Ast& node) {
+platform::Result<void, AstError> NestDepthChecker::after_node(const Ast& node) {
   if (counts(node)) --depth_;
   return {};
 }
 
-Result<void, AstError> NestDepthChecker::before_class_item(const AstClassItem& item) {
+platform::Result<void, AstError> NestDepthChecker::before_class_item(const AstClassItem& item) {
   if (!counts(item)) return {};
   return enter(item.span());
 }
 
-Result<void, AstError> NestDepthChecker::after_class_item(const AstClassItem& item) {
+platform::Result<void, AstError> NestDepthChecker::after_class_item(const AstClassItem& item) {
   if (counts(item)) --depth_;
   return {};
 }
 
-Result<void, AstError> NestDepthChecker::before_class_op(const AstClassSetOp& op) { return enter(op.span); }
+platform::Result<void, AstError> NestDepthChecker::before_class_op(const AstClassSetOp& op) { return enter(op.span); }
 
-Result<void, AstError> NestDepthChecker::after_class_op(const AstClassSetOp&) {
+platform::Result<void, AstError> NestDepthChecker::after_class_op(const AstClassSetOp&) {
   --depth_;
   return {};
 }

@@ -13,7 +13,7 @@
 
 #include "regex/syntax/ast/ast.h"
 #include "regex/syntax/ast/error.h"
-#include "regex/syntax/ast/result.h"
+#include "platform/result.h"
 
 namespace zk::regex::syntax::ast {
 
@@ -26,21 +26,21 @@ class NestDepthChecker {
 
   // Success when `ast` nests no deeper than `parser.nest_limit`; else the
   // error, made with the parser (so it carries the pattern being parsed).
-  static Result<void, AstError> check(const Parser& parser, const Ast& ast);
+  static platform::Result<void, AstError> check(const Parser& parser, const Ast& ast);
 
-  Result<void, AstError> before_node(const Ast& node);
-  Result<void, AstError> after_node(const Ast& node);
-  Result<void, AstError> between_alternatives() { return {}; }
-  Result<void, AstError> before_class_item(const AstClassItem& item);
-  Result<void, AstError> after_class_item(const AstClassItem& item);
-  Result<void, AstError> before_class_op(const AstClassSetOp& op);
-  Result<void, AstError> between_class_operands(const AstClassSetOp&) { return {}; }
-  Result<void, AstError> after_class_op(const AstClassSetOp& op);
-  Result<void, AstError> finish_traversal() && { return {}; }
+  platform::Result<void, AstError> before_node(const Ast& node);
+  platform::Result<void, AstError> after_node(const Ast& node);
+  platform::Result<void, AstError> between_alternatives() { return {}; }
+  platform::Result<void, AstError> before_class_item(const AstClassItem& item);
+  platform::Result<void, AstError> after_class_item(const AstClassItem& item);
+  platform::Result<void, AstError> before_class_op(const AstClassSetOp& op);
+  platform::Result<void, AstError> between_class_operands(const AstClassSetOp&) { return {}; }
+  platform::Result<void, AstError> after_class_op(const AstClassSetOp& op);
+  platform::Result<void, AstError> finish_traversal() && { return {}; }
 
  private:
   explicit NestDepthChecker(const Parser& parser) : parser_(&parser) {}
-  Result<void, AstError> enter(Span span);
+  platform::Result<void, AstError> enter(Span span);
 
   const Parser* parser_;
   std::uint32_t depth_ = 0;

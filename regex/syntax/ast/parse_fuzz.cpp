@@ -73,25 +73,25 @@ struct SpanChecker {
   const Positions* positions;
   std::size_t nodes = 0;
 
-  Result<void, int> before_node(const Ast& node) {
+  zk::platform::Result<void, int> before_node(const Ast& node) {
     check_span(node.span(), *positions);
     ++nodes;
     return {};
   }
-  Result<void, int> after_node(const Ast&) { return {}; }
-  Result<void, int> between_alternatives() { return {}; }
-  Result<void, int> before_class_item(const AstClassItem& item) {
+  zk::platform::Result<void, int> after_node(const Ast&) { return {}; }
+  zk::platform::Result<void, int> between_alternatives() { return {}; }
+  zk::platform::Result<void, int> before_class_item(const AstClassItem& item) {
     check_span(item.span(), *positions);
     return {};
   }
-  Result<void, int> after_class_item(const AstClassItem&) { return {}; }
-  Result<void, int> before_class_op(const AstClassSetOp& op) {
+  zk::platform::Result<void, int> after_class_item(const AstClassItem&) { return {}; }
+  zk::platform::Result<void, int> before_class_op(const AstClassSetOp& op) {
     check_span(op.span, *positions);
     return {};
   }
-  Result<void, int> between_class_operands(const AstClassSetOp&) { return {}; }
-  Result<void, int> after_class_op(const AstClassSetOp&) { return {}; }
-  Result<std::size_t, int> finish_traversal() && { return nodes; }
+  zk::platform::Result<void, int> between_class_operands(const AstClassSetOp&) { return {}; }
+  zk::platform::Result<void, int> after_class_op(const AstClassSetOp&) { return {}; }
+  zk::platform::Result<std::size_t, int> finish_traversal() && { return nodes; }
 };
 
 }  // namespace

@@ -109,13 +109,13 @@ AstError Parser::make_error(AstErrorKind kind, Span span) const {
   return AstError{kind, std::string(pattern_), span};
 }
 
-Result<Ast, AstError> Parser::parse(PatternText pattern) {
+platform::Result<Ast, AstError> Parser::parse(PatternText pattern) {
   auto parsed = parse_keeping_comments(pattern);
   if (!parsed.ok()) return std::move(parsed).take_error();
   return std::move(std::move(parsed).value().ast);
 }
 
-Result<AstWithComments, AstError> Parser::parse_keeping_comments(PatternText pattern) {
+platform::Result<AstWithComments, AstError> Parser::parse_keeping_comments(PatternText pattern) {
   if (pos_.offset != 0) fatal_internal_error("parser can only be used once");
   pattern_ = pattern.text();
   pos_.line = 1;
@@ -270,7 +270,7 @@ Span Parser::char_span() const { return Span{pos_, position_after_current()}; }
 // ---------------------------------------------------------------------------
 // Atoms and alternation.
 
-Result<Atom, AstError> Parser::parse_atom() {
+platform::Result<Atom, AstError> Parser::parse_atom() {
   const char32_t c = current_char();
   if (c == '\\') return read_escape();
   const Span span = char_span();
@@ -306,7 +306,7 @@ AstConcat Parser::begin_alternative(AstConcat concat) {
 // ---------------------------------------------------------------------------
 // Groups.
 
-Result<AstConcat, AstError> Parser::begin_group(AstConcat concat) {
+platform::Result<AstConcat, AstError> Parser::begin_group(AstConcat concat) {
   auto opened = open_group();
   if (!opened.ok()) return std::move(opened).take_error();
   auto& value = opened.value();
@@ -325,14 +325,14 @@ Result<AstConcat, AstError> Parser::begin_group(AstConcat concat) {
   return AstConcat{here(), {}};
 }
 
-Result<std::variant<AstFlagsDirective, AstGroup>, AstError> Parser::open_group() {
+platform::Result<std::variant<AstFlagsDirective, AstGroup>, AstError> Parser::open_group() {
   using Opened = std::variant<AstFlagsDirective, AstGroup>;
   const Span open_paren = char_span();
   advance();
   skip_space();
   for (std::string_view look_around : {"?=", "?!", "?<=", "?<!"}) {
     if (advance_over(look_around)) {
-      return make_err(make_error(AstErrorKind::UnsupportedLookAround, Span{open_paren.start, pos_}));
+      return platform::make_err(make_error(AstErrorKind::UnsupportedLookAround, Span{open_paren.start, pos_}));
     }
   }
   const Span after_paren = here();
@@ -346,13 +346,13 @@ Result<std::variant<AstFlagsDirective, AstGroup>, AstError> Parser::open_group()
                            Ast::empty(after_paren)});
   }
   if (advance_over("?")) {
-    if (at_end()) return make_err(make_error(AstErrorKind::GroupUnclosed, open_paren));
+    if (at_end()) return platform::make_err(make_error(AstErrorKind::GroupUnclosed, open_paren));
     AstFlags flags;
     ZK_TRY_ASSIGN(flags, parse_flag_list());
     const char32_t closing = current_char();
     advance();
     if (closing == ')') {
-      if (flags.items.empty()) return make_err(make_error(AstErrorKind::RepetitionMissing, after_paren));
+      if (flags.items.empty()) return platform::make_err(make_error(AstErrorKind::RepetitionMissing, after_paren));
       return Opened(AstFlagsDirective{Span{open_paren.start, pos_}, std::move(flags)});
     }
     return Opened(AstGroup{open_paren, AstGroupKind::uncaptured(std::move(flags)), Ast::empty(after_paren)});
@@ -362,39 +362,39 @@ Result<std::variant<AstFlagsDirective, AstGroup>, AstError> Parser::open_group()
   return Opened(AstGroup{open_paren, AstGroupKind::numbered(index), Ast::empty(after_paren)});
 }
 
-Result<std::uint32_t, AstError> Parser::next_group_index(Span open_paren) {
-  if (capture_index_ == UINT32_MAX) return make_err(make_error(AstErrorKind::CaptureLimitExceeded, open_paren));
+platform::Result<std::uint32_t, AstError> Parser::next_group_index(Span open_paren) {
+  if (capture_index_ == UINT32_MAX) return platform::make_err(make_error(AstErrorKind::CaptureLimitExceeded, open_paren));
   return ++capture_index_;
 }
 
-Result<AstCaptureName, AstError> Parser::parse_group_name(std::uint32_t index) {
-  if (at_end()) return make_err(make_error(AstErrorKind::GroupNameUnexpectedEof, here()));
+platform::Result<AstCaptureName, AstError> Parser::parse_group_name(std::uint32_t index) {
+  if (at_end()) return platform::make_err(make_error(AstErrorKind::GroupNameUnexpectedEof, here()));
   const Position start = pos_;
   while (current_char() != '>') {
     const char32_t c = current_char();
     const bool valid = pos_.offset == start.offset ? is_capture_name_start(c) : is_capture_name_char(c);
-    if (!valid) return make_err(make_error(AstErrorKind::GroupNameInvalid, char_span()));
+    if (!valid) return platform::make_err(make_error(AstErrorKind::GroupNameInvalid, char_span()));
     if (!advance()) break;
   }
-  if (at_end()) return make_err(make_error(AstErrorKind::GroupNameUnexpectedEof, here()));
+  if (at_end()) return platform::make_err(make_error(AstErrorKind::GroupNameUnexpectedEof, here()));
   const Position end = pos_;
   advance();
-  if (end.offset == start.offset) return make_err(make_error(AstErrorKind::GroupNameEmpty, Span::at(start)));
+  if (end.offset == start.offset) return platform::make_err(make_error(AstErrorKind::GroupNameEmpty, Span::at(start)));
   AstCaptureName name{Span{start, end}, std::string(pattern_.substr(start.offset, end.offset - start.offset)),
                       index};
   ZK_TRY(register_group_name(name));
   return name;
 }
 
-Result<void, AstError> Parser::register_group_name(const AstCaptureName& name) {
+platform::Result<void, AstError> Parser::register_group_name(const AstCaptureName& name) {
   auto [place, inserted] = capture_names_.try_emplace(name.name, name.span);
   if (!inserted) {
-    return make_err(make_error(AstErrorKind::group_name_duplicate(place->second), name.span));
+    return platform::make_err(make_error(AstErrorKind::group_name_duplicate(place->second), name.span));
   }
   return {};
 }
 
-Result<AstFlags, AstError> Parser::parse_flag_list() {
+platform::Result<AstFlags, AstError> Parser::parse_flag_list() {
   AstFlags flags{here(), {}};
   std::optional<Span> pending_negation;
   while (current_char() != ':' && current_char() != ')') {
@@ -402,7 +402,7 @@ Result<AstFlags, AstError> Parser::parse_flag_list() {
     if (current_char() == '-') {
       pending_negation = span;
       if (auto earlier = flags.push_unique(AstFlagItem{span, AstFlagItemKind::negation()})) {
-        return make_err(
+        return platform::make_err(
             make_error(AstErrorKind::flag_repeated_negation(flags.items[*earlier].span), span));
       }
     } else {
@@ -410,17 +410,17 @@ Result<AstFlags, AstError> Parser::parse_flag_list() {
       AstFlag flag{};
       ZK_TRY_ASSIGN(flag, parse_flag_letter());
       if (auto earlier = flags.push_unique(AstFlagItem{span, AstFlagItemKind::of(flag)})) {
-        return make_err(make_error(AstErrorKind::flag_duplicate(flags.items[*earlier].span), span));
+        return platform::make_err(make_error(AstErrorKind::flag_duplicate(flags.items[*earlier].span), span));
       }
     }
-    if (!advance()) return make_err(make_error(AstErrorKind::FlagUnexpectedEof, here()));
+    if (!advance()) return platform::make_err(make_error(AstErrorKind::FlagUnexpectedEof, here()));
   }
-  if (pending_negation) return make_err(make_error(AstErrorKind::FlagDanglingNegation, *pending_negation));
+  if (pending_negation) return platform::make_err(make_error(AstErrorKind::FlagDanglingNegation, *pending_negation));
   flags.span.end = pos_;
   return flags;
 }
 
-Result<AstFlag, AstError> Parser::parse_flag_letter() {
+platform::Result<AstFlag, AstError> Parser::parse_flag_letter() {
   switch (current_char()) {
     case 'i':
       return AstFlag::CaseInsensitive;
@@ -437,11 +437,11 @@ Result<AstFlag, AstError> Parser::parse_flag_letter() {
     case 'x':
       return AstFlag::IgnoreWhitespace;
     default:
-      return make_err(make_error(AstErrorKind::FlagUnrecognized, char_span()));
+      return platform::make_err(make_error(AstErrorKind::FlagUnrecognized, char_span()));
   }
 }
 
-Result<AstConcat, AstError> Parser::end_group(AstConcat concat) {
+platform::Result<AstConcat, AstError> Parser::end_group(AstConcat concat) {
   const Span close_paren = char_span();
   std::optional<AstAlternation> alternation;
   if (!group_stack_.empty()) {
@@ -451,7 +451,7 @@ Result<AstConcat, AstError> Parser::end_group(AstConcat concat) {
     }
   }
   if (group_stack_.empty() || !std::holds_alternative<GroupEntry>(group_stack_.back().entry)) {
-    return make_err(make_error(AstErrorKind::GroupUnopened, close_paren));
+    return platform::make_err(make_error(AstErrorKind::GroupUnopened, close_paren));
   }
   GroupEntry entry = std::get<GroupEntry>(std::move(group_stack_.back().entry));
   group_stack_.pop_back();
@@ -470,20 +470,20 @@ Result<AstConcat, AstError> Parser::end_group(AstConcat concat) {
   return std::move(entry.concat);
 }
 
-Result<Ast, AstError> Parser::finish_groups(AstConcat concat) {
+platform::Result<Ast, AstError> Parser::finish_groups(AstConcat concat) {
   concat.span.end = pos_;
   if (group_stack_.empty()) return std::move(concat).into_ast();
   GroupStackEntry top = std::move(group_stack_.back());
   group_stack_.pop_back();
   if (auto* group = std::get_if<GroupEntry>(&top.entry)) {
-    return make_err(make_error(AstErrorKind::GroupUnclosed, group->group.span));
+    return platform::make_err(make_error(AstErrorKind::GroupUnclosed, group->group.span));
   }
   AstAlternation alternation = std::get<AstAlternation>(std::move(top.entry));
   alternation.span.end = pos_;
   alternation.asts.push_back(std::move(concat).into_ast());
   if (!group_stack_.empty()) {
     if (auto* group = std::get_if<GroupEntry>(&group_stack_.back().entry)) {
-      return make_err(make_error(AstErrorKind::GroupUnclosed, group->group.span));
+      return platform::make_err(make_error(AstErrorKind::GroupUnclosed, group->group.span));
     }
     fatal_internal_error("alternation entry directly on another alternation entry");
   }

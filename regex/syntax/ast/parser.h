@@ -25,7 +25,7 @@
 #include "regex/syntax/ast/ast.h"
 #include "regex/syntax/ast/error.h"
 #include "regex/syntax/ast/pattern_text.h"
-#include "regex/syntax/ast/result.h"
+#include "platform/result.h"
 
 namespace zk::regex::syntax::ast {
 
@@ -61,10 +61,10 @@ class Parser {
   Parser& operator=(const Parser&) = delete;
 
   // The tree of `pattern`, or the first error. Comments are discarded.
-  Result<Ast, AstError> parse(PatternText pattern);
+  platform::Result<Ast, AstError> parse(PatternText pattern);
   // The tree of `pattern` with its comments, or the first error. A second
   // parse after one that moved the position is a fatal internal error.
-  Result<AstWithComments, AstError> parse_keeping_comments(PatternText pattern);
+  platform::Result<AstWithComments, AstError> parse_keeping_comments(PatternText pattern);
 
   // An error of `kind` at `span` with a copy of the pattern being parsed.
   AstError make_error(AstErrorKind kind, Span span) const;
@@ -86,44 +86,44 @@ class Parser {
   Position position_after_current() const;
 
   // Main loop, atoms, alternation and groups.
-  Result<Atom, AstError> parse_atom();
+  platform::Result<Atom, AstError> parse_atom();
   AstConcat begin_alternative(AstConcat concat);
-  Result<AstConcat, AstError> begin_group(AstConcat concat);
-  Result<std::variant<AstFlagsDirective, AstGroup>, AstError> open_group();
-  Result<AstConcat, AstError> end_group(AstConcat concat);
-  Result<Ast, AstError> finish_groups(AstConcat concat);
-  Result<std::uint32_t, AstError> next_group_index(Span open_paren);
-  Result<AstCaptureName, AstError> parse_group_name(std::uint32_t index);
-  Result<void, AstError> register_group_name(const AstCaptureName& name);
-  Result<AstFlags, AstError> parse_flag_list();
-  Result<AstFlag, AstError> parse_flag_letter();
+  platform::Result<AstConcat, AstError> begin_group(AstConcat concat);
+  platform::Result<std::variant<AstFlagsDirective, AstGroup>, AstError> open_group();
+  platform::Result<AstConcat, AstError> end_group(AstConcat concat);
+  platform::Result<Ast, AstError> finish_groups(AstConcat concat);
+  platform::Result<std::uint32_t, AstError> next_group_index(Span open_paren);
+  platform::Result<AstCaptureName, AstError> parse_group_name(std::uint32_t index);
+  platform::Result<void, AstError> register_group_name(const AstCaptureName& name);
+  platform::Result<AstFlags, AstError> parse_flag_list();
+  platform::Result<AstFlag, AstError> parse_flag_letter();
 
   // Repetitions and braced word boundaries.
-  Result<AstConcat, AstError> parse_repetition_operator(AstConcat concat, AstRepetitionKind::Tag kind);
-  Result<AstConcat, AstError> parse_brace_repetition(AstConcat concat);
-  Result<std::optional<AstAssertionKind>, AstError> parse_word_boundary_braces(Position backslash);
+  platform::Result<AstConcat, AstError> parse_repetition_operator(AstConcat concat, AstRepetitionKind::Tag kind);
+  platform::Result<AstConcat, AstError> parse_brace_repetition(AstConcat concat);
+  platform::Result<std::optional<AstAssertionKind>, AstError> parse_word_boundary_braces(Position backslash);
 
   // Escapes and numbers.
-  Result<Atom, AstError> read_escape();
-  Result<std::uint32_t, AstError> read_decimal();
+  platform::Result<Atom, AstError> read_escape();
+  platform::Result<std::uint32_t, AstError> read_decimal();
   AstLiteral read_octal_escape();
-  Result<AstLiteral, AstError> read_hex_escape();
-  Result<AstLiteral, AstError> read_hex_digits(AstHexKind kind);
-  Result<AstLiteral, AstError> read_hex_braced(AstHexKind kind);
+  platform::Result<AstLiteral, AstError> read_hex_escape();
+  platform::Result<AstLiteral, AstError> read_hex_digits(AstHexKind kind);
+  platform::Result<AstLiteral, AstError> read_hex_braced(AstHexKind kind);
   AstPerlClass read_perl_class();
-  Result<AstUnicodeClass, AstError> read_unicode_class();
+  platform::Result<AstUnicodeClass, AstError> read_unicode_class();
 
   // Bracketed classes and the class stack.
-  Result<AstBracketedClass, AstError> read_bracketed_class();
+  platform::Result<AstBracketedClass, AstError> read_bracketed_class();
   struct OpenedClass;
-  Result<OpenedClass, AstError> open_bracketed_class();
-  Result<AstClassUnion, AstError> open_nested_class(AstClassUnion parent_union);
+  platform::Result<OpenedClass, AstError> open_bracketed_class();
+  platform::Result<AstClassUnion, AstError> open_nested_class(AstClassUnion parent_union);
   AstClassUnion begin_class_set_op(AstClassSetOpKind kind, AstClassUnion current_union);
   std::variant<AstClassUnion, AstBracketedClass> close_class(AstClassUnion current_union);
   ClassSetExpr apply_pending_class_op(ClassSetExpr rhs);
   AstError unclosed_bracket_error() const;
-  Result<Atom, AstError> parse_class_atom();
-  Result<AstClassItem, AstError> read_class_range();
+  platform::Result<Atom, AstError> parse_class_atom();
+  platform::Result<AstClassItem, AstError> read_class_range();
   std::optional<AstAsciiClass> try_ascii_class();
 
   std::string_view pattern_;  // the text being parsed; valid during a parse

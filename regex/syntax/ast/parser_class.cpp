@@ -23,12 +23,12 @@ AstLiteral plain_literal(Span span, char32_t c) { return AstLiteral{span, AstLit
 
 }  // namespace
 
-Result<AstBracketedClass, AstError> Parser::read_bracketed_class() {
+platform::Result<AstBracketedClass, AstError> Parser::read_bracketed_class() {
   // The parent of the outermost class; discarded when that class closes.
   AstClassUnion current{here(), {}};
   for (;;) {
     skip_space();
-    if (at_end()) return make_err(unclosed_bracket_error());
+    if (at_end()) return platform::make_err(unclosed_bracket_error());
     const char32_t c = current_char();
     if (c == '[') {
       if (!class_stack_.empty()) {
@@ -57,30 +57,30 @@ Result<AstBracketedClass, AstError> Parser::read_bracketed_class() {
   }
 }
 
-Result<Parser::OpenedClass, AstError> Parser::open_bracketed_class() {
+platform::Result<Parser::OpenedClass, AstError> Parser::open_bracketed_class() {
   if (current_char() != '[') fatal_internal_error("class opening reader entered at a character other than [");
   const Position start = pos_;
-  if (!advance_and_skip_space()) return make_err(make_error(AstErrorKind::ClassUnclosed, Span{start, pos_}));
+  if (!advance_and_skip_space()) return platform::make_err(make_error(AstErrorKind::ClassUnclosed, Span{start, pos_}));
   bool negated = false;
   if (current_char() == '^') {
     negated = true;
-    if (!advance_and_skip_space()) return make_err(make_error(AstErrorKind::ClassUnclosed, Span{start, pos_}));
+    if (!advance_and_skip_space()) return platform::make_err(make_error(AstErrorKind::ClassUnclosed, Span{start, pos_}));
   }
   AstClassUnion items{here(), {}};
   while (current_char() == '-') {
     items.push(AstClassItem::literal(plain_literal(char_span(), '-')));
-    if (!advance_and_skip_space()) return make_err(make_error(AstErrorKind::ClassUnclosed, Span::at(start)));
+    if (!advance_and_skip_space()) return platform::make_err(make_error(AstErrorKind::ClassUnclosed, Span::at(start)));
   }
   if (items.items.empty() && current_char() == ']') {
     items.push(AstClassItem::literal(plain_literal(char_span(), ']')));
-    if (!advance_and_skip_space()) return make_err(make_error(AstErrorKind::ClassUnclosed, Span{start, pos_}));
+    if (!advance_and_skip_space()) return platform::make_err(make_error(AstErrorKind::ClassUnclosed, Span{start, pos_}));
   }
   // The contents are a placeholder until the class closes.
   ClassSetExpr placeholder(AstClassItem::union_of(AstClassUnion{Span::at(items.span.start), {}}));
   return OpenedClass{AstBracketedClass{Span{start, pos_}, negated, std::move(placeholder)}, std::move(items)};
 }
 
-Result<AstClassUnion, AstError> Parser::open_nested_class(AstClassUnion parent_union) {
+platform::Result<AstClassUnion, AstError> Parser::open_nested_class(AstClassUnion parent_union) {
   if (current_char() != '[') fatal_internal_error("nested class opened at a character other than [");
   auto opened = open_bracketed_class();
   if (!opened.ok()) return std::move(opened).take_error();
@@ -131,7 +131,7 @@ AstError Parser::unclosed_bracket_error() const {
   fatal_internal_error("no open character class found");
 }
 
-Result<Atom, AstError> Parser::parse_class_atom() {
+platform::Result<Atom, AstError> Parser::parse_class_atom() {
   if (current_char() == '\\') return read_escape();
   const Span span = char_span();
   const char32_t c = current_char();
@@ -142,7 +142,7 @@ Result<Atom, AstError> Parser::parse_class_atom() {
 namespace {
 
 // A class item from an atom; assertions have no place in a class.
-Result<AstClassItem, Span> atom_into_class_item(Atom atom) {
+platform::Result<AstClassItem, Span> atom_into_class_item(Atom atom) {
   switch (atom.value.index()) {
     case 0:
       return AstClassItem::literal(std::get<AstLiteral>(atom.value));
@@ -151,32 +151,32 @@ Result<AstClassItem, Span> atom_into_class_item(Atom atom) {
     case 4:
       return AstClassItem::unicode(std::get<AstUnicodeClass>(std::move(atom.value)));
     default:
-      return make_err(atom.span());
+      return platform::make_err(atom.span());
   }
 }
 
 }  // namespace
 
-Result<AstClassItem, AstError> Parser::read_class_range() {
+platform::Result<AstClassItem, AstError> Parser::read_class_range() {
   Atom first;
   ZK_TRY_ASSIGN(first, parse_class_atom());
   skip_space();
-  if (at_end()) return make_err(unclosed_bracket_error());
+  if (at_end()) return platform::make_err(unclosed_bracket_error());
   const std::optional<char32_t> after_dash = peek_char_past_space();
   if (current_char() != '-' || after_dash == U']' || after_dash == U'-') {
     auto item = atom_into_class_item(std::move(first));
-    if (!item.ok()) return make_err(make_error(AstErrorKind::ClassEscapeInvalid, item.error()));
+    if (!item.ok()) return platform::make_err(make_error(AstErrorKind::ClassEscapeInvalid, item.error()));
     return std::move(item).value();
   }
-  if (!advance_and_skip_space()) return make_err(unclosed_bracket_error());
+  if (!advance_and_skip_space()) return platform::make_err(unclosed_bracket_error());
   Atom second;
   ZK_TRY_ASSIGN(second, parse_class_atom());
   const Span span{first.span().start, second.span().end};
   const auto* start = std::get_if<AstLiteral>(&first.value);
-  if (start == nullptr) return make_err(make_error(AstErrorKind::ClassRangeLiteral, first.span()));
+  if (start == nullptr) return platform::make_err(make_error(AstErrorKind::ClassRangeLiteral, first.span()));
   const auto* end = std::get_if<AstLiteral>(&second.value);
-  if (end == nullptr) return make_err(make_error(AstErrorKind::ClassRangeLiteral, second.span()));
-  if (start->ch > end->ch) return make_err(make_error(AstErrorKind::ClassRangeInvalid, span));
+  if (end == nullptr) return platform::make_err(make_error(AstErrorKind::ClassRangeLiteral, second.span()));
+  if (start->ch > end->ch) return platform::make_err(make_error(AstErrorKind::ClassRangeInvalid, span));
   return AstClassItem::range(AstClassRange{span, *start, *end});
 }
 

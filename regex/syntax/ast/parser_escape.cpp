@@ -107,16 +107,16 @@ unsigned hex_digit_count(AstHexKind kind) {
 
 }  // namespace
 
-Result<Atom, AstError> Parser::read_escape() {
+platform::Result<Atom, AstError> Parser::read_escape() {
   if (current_char() != '\\') fatal_internal_error("escape reader entered at a character that is not a backslash");
   const Position start = pos_;
-  if (!advance()) return make_err(make_error(AstErrorKind::EscapeUnexpectedEof, Span{start, pos_}));
+  if (!advance()) return platform::make_err(make_error(AstErrorKind::EscapeUnexpectedEof, Span{start, pos_}));
   const char32_t c = current_char();
 
   // Without octal escapes every digit would be a backreference; with them
   // "8" and "9" are refused below as unrecognized.
   if (!octal && c >= '0' && c <= '9') {
-    return make_err(make_error(AstErrorKind::UnsupportedBackreference, Span{start, char_span().end}));
+    return platform::make_err(make_error(AstErrorKind::UnsupportedBackreference, Span{start, char_span().end}));
   }
   if (octal && is_octal_digit(c)) {
     AstLiteral literal = read_octal_escape();
@@ -157,7 +157,7 @@ Result<Atom, AstError> Parser::read_escape() {
     }
     return Atom{AstAssertion{span, AstAssertionKind::WordBoundary}};
   }
-  return make_err(make_error(AstErrorKind::EscapeUnrecognized, span));
+  return platform::make_err(make_error(AstErrorKind::EscapeUnrecognized, span));
 }
 
 AstLiteral Parser::read_octal_escape() {
@@ -170,7 +170,7 @@ AstLiteral Parser::read_octal_escape() {
   return AstLiteral{Span{start, pos_}, AstLiteralKind::of(AstLiteralKind::Octal), value};
 }
 
-Result<AstLiteral, AstError> Parser::read_hex_escape() {
+platform::Result<AstLiteral, AstError> Parser::read_hex_escape() {
   AstHexKind kind;
   switch (current_char()) {
     case 'x':
@@ -185,46 +185,46 @@ Result<AstLiteral, AstError> Parser::read_hex_escape() {
     default:
       fatal_internal_error("hexadecimal reader entered at a character other than x, u or U");
   }
-  if (!advance_and_skip_space()) return make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));
+  if (!advance_and_skip_space()) return platform::make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));
   if (current_char() == '{') return read_hex_braced(kind);
   return read_hex_digits(kind);
 }
 
-Result<AstLiteral, AstError> Parser::read_hex_digits(AstHexKind kind) {
+platform::Result<AstLiteral, AstError> Parser::read_hex_digits(AstHexKind kind) {
   scratch_.clear();
   const Position start = pos_;
   const unsigned digits = hex_digit_count(kind);
   for (unsigned i = 0; i < digits; ++i) {
     if (i > 0 && !advance_and_skip_space()) {
-      return make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));
+      return platform::make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));
     }
     const char32_t c = current_char();
-    if (hex_digit_value(c) < 0) return make_err(make_error(AstErrorKind::EscapeHexInvalidDigit, char_span()));
+    if (hex_digit_value(c) < 0) return platform::make_err(make_error(AstErrorKind::EscapeHexInvalidDigit, char_span()));
     scratch_.push_back(static_cast<char>(c));
   }
   advance_and_skip_space();
   const Span span{start, pos_};
   const std::uint32_t value = *parse_u32(scratch_, 16);
-  if (!is_scalar_value(value)) return make_err(make_error(AstErrorKind::EscapeHexInvalid, span));
+  if (!is_scalar_value(value)) return platform::make_err(make_error(AstErrorKind::EscapeHexInvalid, span));
   return AstLiteral{span, AstLiteralKind::hex_fixed(kind), value};
 }
 
-Result<AstLiteral, AstError> Parser::read_hex_braced(AstHexKind kind) {
+platform::Result<AstLiteral, AstError> Parser::read_hex_braced(AstHexKind kind) {
   scratch_.clear();
   const Position brace = pos_;
   const Position start = char_span().end;
   while (advance_and_skip_space() && current_char() != '}') {
     const char32_t c = current_char();
-    if (hex_digit_value(c) < 0) return make_err(make_error(AstErrorKind::EscapeHexInvalidDigit, char_span()));
+    if (hex_digit_value(c) < 0) return platform::make_err(make_error(AstErrorKind::EscapeHexInvalidDigit, char_span()));
     scratch_.push_back(static_cast<char>(c));
   }
-  if (at_end()) return make_err(make_error(AstErrorKind::EscapeUnexpectedEof, Span{brace, pos_}));
+  if (at_end()) return platform::make_err(make_error(AstErrorKind::EscapeUnexpectedEof, Span{brace, pos_}));
   const Position end = pos_;
   advance_and_skip_space();
-  if (scratch_.empty()) return make_err(make_error(AstErrorKind::EscapeHexEmpty, Span{brace, pos_}));
+  if (scratch_.empty()) return platform::make_err(make_error(AstErrorKind::EscapeHexEmpty, Span{brace, pos_}));
   const auto value = parse_u32(scratch_, 16);
   if (!value || !is_scalar_value(*value)) {
-    return make_err(make_error(AstErrorKind::EscapeHexInvalid, Span{start, end}));
+    return platform::make_err(make_error(AstErrorKind::EscapeHexInvalid, Span{start, end}));
   }
   return AstLiteral{Span{start, pos_}, AstLiteralKind::hex_braced(kind), *value};
 }
@@ -251,17 +251,17 @@ AstPerlClass Parser::read_perl_class() {
   }
 }
 
-Result<AstUnicodeClass, AstError> Parser::read_unicode_class() {
+platform::Result<AstUnicodeClass, AstError> Parser::read_unicode_class() {
   const char32_t letter = current_char();
   if (letter != 'p' && letter != 'P') fatal_internal_error("Unicode class reader entered at a character other than p or P");
   scratch_.clear();
   const bool negated = letter == 'P';
-  if (!advance_and_skip_space()) return make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));
+  if (!advance_and_skip_space()) return platform::make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));
 
   if (current_char() == '{') {
     const Position start = char_span().end;
     while (advance_and_skip_space() && current_char() != '}') append_utf8(scratch_, current_char());
-    if (at_end()) return make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));
+    if (at_end()) return platform::make_err(make_error(AstErrorKind::EscapeUnexpectedEof, here()));
     advance();
     const std::string_view text = scratch_;
     AstUnicodeClassKind kind;
@@ -281,13 +281,13 @@ Result<AstUnicodeClass, AstError> Parser::read_unicode_class() {
   }
 
   const Position start = pos_;
-  if (current_char() == '\\') return make_err(make_error(AstErrorKind::UnicodeClassInvalid, char_span()));
+  if (current_char() == '\\') return platform::make_err(make_error(AstErrorKind::UnicodeClassInvalid, char_span()));
   const char32_t c = current_char();
   advance_and_skip_space();
   return AstUnicodeClass{Span{start, pos_}, negated, AstUnicodeClassKind::of_letter(c)};
 }
 
-Result<std::uint32_t, AstError> Parser::read_decimal() {
+platform::Result<std::uint32_t, AstError> Parser::read_decimal() {
   scratch_.clear();
   while (!at_end() && is_white_space(current_char())) advance();
   const Position start = pos_;
@@ -297,9 +297,9 @@ Result<std::uint32_t, AstError> Parser::read_decimal() {
   }
   const Span span{start, pos_};
   while (!at_end() && is_white_space(current_char())) advance_and_skip_space();
-  if (scratch_.empty()) return make_err(make_error(AstErrorKind::DecimalEmpty, span));
+  if (scratch_.empty()) return platform::make_err(make_error(AstErrorKind::DecimalEmpty, span));
   const auto value = parse_u32(scratch_, 10);
-  if (!value) return make_err(make_error(AstErrorKind::DecimalInvalid, span));
+  if (!value) return platform::make_err(make_error(AstErrorKind::DecimalInvalid, span));
   return *value;
 }
 

@@ -17,7 +17,7 @@ namespace zk::regex::syntax::ast {
 namespace {
 
 // A decimal result whose error of kind `from` is renamed to `to`.
-Result<std::uint32_t, AstError> rename_error_kind(Result<std::uint32_t, AstError> result,
+platform::Result<std::uint32_t, AstError> rename_error_kind(platform::Result<std::uint32_t, AstError> result,
                                                   AstErrorKind::Code from, AstErrorKind::Code to) {
   if (!result.ok() && result.error().kind.code() == from) result.error().kind = AstErrorKind(to);
   return result;
@@ -34,14 +34,14 @@ bool has_repeatable_last(const AstConcat& concat) {
 
 }  // namespace
 
-Result<AstConcat, AstError> Parser::parse_repetition_operator(AstConcat concat, AstRepetitionKind::Tag kind) {
+platform::Result<AstConcat, AstError> Parser::parse_repetition_operator(AstConcat concat, AstRepetitionKind::Tag kind) {
   const char32_t c = current_char();
   const bool entered_right = (kind == AstRepetitionKind::Optional && c == '?') ||
                              (kind == AstRepetitionKind::Star && c == '*') ||
                              (kind == AstRepetitionKind::Plus && c == '+');
   if (!entered_right) fatal_internal_error("repetition operator read at a character that is not its own");
   const Position start = pos_;
-  if (!has_repeatable_last(concat)) return make_err(make_error(AstErrorKind::RepetitionMissing, here()));
+  if (!has_repeatable_last(concat)) return platform::make_err(make_error(AstErrorKind::RepetitionMissing, here()));
   Ast repeated = std::move(concat.asts.back());
   concat.asts.pop_back();
   advance();
@@ -56,14 +56,14 @@ Result<AstConcat, AstError> Parser::parse_repetition_operator(AstConcat concat, 
   return concat;
 }
 
-Result<AstConcat, AstError> Parser::parse_brace_repetition(AstConcat concat) {
+platform::Result<AstConcat, AstError> Parser::parse_brace_repetition(AstConcat concat) {
   if (current_char() != '{') fatal_internal_error("counted repetition read at a character other than {");
   const Position start = pos_;
-  if (!has_repeatable_last(concat)) return make_err(make_error(AstErrorKind::RepetitionMissing, here()));
+  if (!has_repeatable_last(concat)) return platform::make_err(make_error(AstErrorKind::RepetitionMissing, here()));
   Ast repeated = std::move(concat.asts.back());
   concat.asts.pop_back();
   const auto unclosed = [this, start] {
-    return make_err(make_error(AstErrorKind::RepetitionCountUnclosed, Span{start, pos_}));
+    return platform::make_err(make_error(AstErrorKind::RepetitionCountUnclosed, Span{start, pos_}));
   };
   const auto read_count = [this] {
     return rename_error_kind(read_decimal(), AstErrorKind::DecimalEmpty, AstErrorKind::RepetitionCountDecimalEmpty);
@@ -102,7 +102,7 @@ Result<AstConcat, AstError> Parser::parse_brace_repetition(AstConcat concat) {
   }
   const Span op_span{start, pos_};
   if (range.kind == AstRepetitionRangeKind::Between && range.end < range.start) {
-    return make_err(make_error(AstErrorKind::RepetitionCountInvalid, op_span));
+    return platform::make_err(make_error(AstErrorKind::RepetitionCountInvalid, op_span));
   }
   const Span span{repeated.span().start, pos_};
   concat.asts.push_back(Ast::repetition(AstRepetition{
@@ -110,14 +110,14 @@ Result<AstConcat, AstError> Parser::parse_brace_repetition(AstConcat concat) {
   return concat;
 }
 
-Result<std::optional<AstAssertionKind>, AstError> Parser::parse_word_boundary_braces(Position backslash) {
+platform::Result<std::optional<AstAssertionKind>, AstError> Parser::parse_word_boundary_braces(Position backslash) {
   if (current_char() != '{') fatal_internal_error("braced word boundary read at a character other than {");
   const Position brace = pos_;
   // Comments skipped while looking are forgotten when the braces turn out
   // to be a counted repetition, which reads them again.
   const std::size_t comment_count = comments_.size();
   const auto unexpected_end = [this, backslash] {
-    return make_err(make_error(AstErrorKind::SpecialWordOrRepetitionUnexpectedEof, Span{backslash, pos_}));
+    return platform::make_err(make_error(AstErrorKind::SpecialWordOrRepetitionUnexpectedEof, Span{backslash, pos_}));
   };
   if (!advance()) return unexpected_end();
   skip_space();
@@ -136,7 +136,7 @@ Result<std::optional<AstAssertionKind>, AstError> Parser::parse_word_boundary_br
     if (!at_end()) skip_space();
   }
   if (at_end() || current_char() != '}') {
-    return make_err(make_error(AstErrorKind::SpecialWordBoundaryUnclosed, Span{brace, pos_}));
+    return platform::make_err(make_error(AstErrorKind::SpecialWordBoundaryUnclosed, Span{brace, pos_}));
   }
   const Position name_end = pos_;
   advance();
@@ -144,7 +144,7 @@ Result<std::optional<AstAssertionKind>, AstError> Parser::parse_word_boundary_br
   if (scratch_ == "end") return std::optional(AstAssertionKind::WordEnd);
   if (scratch_ == "start-half") return std::optional(AstAssertionKind::WordStartHalf);
   if (scratch_ == "end-half") return std::optional(AstAssertionKind::WordEndHalf);
-  return make_err(make_error(AstErrorKind::SpecialWordBoundaryUnrecognized, Span{name_start, name_end}));
+  return platform::make_err(make_error(AstErrorKind::SpecialWordBoundaryUnrecognized, Span{name_start, name_end}));
 }
 
 }  // namespace zk::regex::syntax::ast

@@ -76,7 +76,7 @@ struct Parser::OpenedClass {
     target = std::move(zk_try_result).value();                   \
   } while (0)
 
-// Evaluates `expr` (a Result<void, E>); on error returns the error.
+// Evaluates `expr` (a platform::Result<void, E>); on error returns the error.
 #define ZK_TRY(expr)                                             \
   do {                                                           \
     auto zk_try_result = (expr);                                 \

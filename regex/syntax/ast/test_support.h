@@ -28,7 +28,7 @@ struct Options {
   std::uint32_t nest_limit = 250;
 };
 
-inline Result<Ast, AstError> parse_pattern(std::string_view pattern, Options options = {}) {
+inline platform::Result<Ast, AstError> parse_pattern(std::string_view pattern, Options options = {}) {
   Parser parser;
   parser.octal = options.octal;
   parser.ignore_whitespace = options.ignore_whitespace;
@@ -233,7 +233,7 @@ inline std::string tree_text(const Ast& ast) {
 }
 
 // The tree text of a successful parse, or "error: <kind> at [start,end)".
-inline std::string outcome_text(const Result<Ast, AstError>& result) {
+inline std::string outcome_text(const platform::Result<Ast, AstError>& result) {
   if (result.ok()) return tree_text(result.value());
   const AstError& error = result.error();
   return "error: " + std::string(error.kind.name()) + " at [" + std::to_string(error.span.start.offset) + "," +

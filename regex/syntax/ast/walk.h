@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "regex/syntax/ast/ast.h"
-#include "regex/syntax/ast/result.h"
+#include "platform/result.h"
 
 namespace zk::regex::syntax::ast {
 
@@ -31,15 +31,15 @@ concept AstVisitor = requires(V& visitor, V&& consumed, const Ast& node, const A
                               const AstClassSetOp& op) {
   typename V::Output;
   typename V::Error;
-  { visitor.before_node(node) } -> std::same_as<Result<void, typename V::Error>>;
-  { visitor.after_node(node) } -> std::same_as<Result<void, typename V::Error>>;
-  { visitor.between_alternatives() } -> std::same_as<Result<void, typename V::Error>>;
-  { visitor.before_class_item(item) } -> std::same_as<Result<void, typename V::Error>>;
-  { visitor.after_class_item(item) } -> std::same_as<Result<void, typename V::Error>>;
-  { visitor.before_class_op(op) } -> std::same_as<Result<void, typename V::Error>>;
-  { visitor.between_class_operands(op) } -> std::same_as<Result<void, typename V::Error>>;
-  { visitor.after_class_op(op) } -> std::same_as<Result<void, typename V::Error>>;
-  { std::move(consumed).finish_traversal() } -> std::same_as<Result<typename V::Output, typename V::Error>>;
+  { visitor.before_node(node) } -> std::same_as<platform::Result<void, typename V::Error>>;
+  { visitor.after_node(node) } -> std::same_as<platform::Result<void, typename V::Error>>;
+  { visitor.between_alternatives() } -> std::same_as<platform::Result<void, typename V::Error>>;
+  { visitor.before_class_item(item) } -> std::same_as<platform::Result<void, typename V::Error>>;
+  { visitor.after_class_item(item) } -> std::same_as<platform::Result<void, typename V::Error>>;
+  { visitor.before_class_op(op) } -> std::same_as<platform::Result<void, typename V::Error>>;
+  { visitor.between_class_operands(op) } -> std::same_as<platform::Result<void, typename V::Error>>;
+  { visitor.after_class_op(op) } -> std::same_as<platform::Result<void, typename V::Error>>;
+  { std::move(consumed).finish_traversal() } -> std::same_as<platform::Result<typename V::Output, typename V::Error>>;
 };
 
 namespace walk_detail {
@@ -80,19 +80,19 @@ inline ClassNode class_node_of(const ClassSetExpr& expr) {
   } while (0)
 
 template <typename V>
-Result<void, typename V::Error> before_class(V& visitor, ClassNode node) {
+platform::Result<void, typename V::Error> before_class(V& visitor, ClassNode node) {
   return node.item ? visitor.before_class_item(*node.item) : visitor.before_class_op(*node.op);
 }
 
 template <typename V>
-Result<void, typename V::Error> after_class(V& visitor, ClassNode node) {
+platform::Result<void, typename V::Error> after_class(V& visitor, ClassNode node) {
   return node.item ? visitor.after_class_item(*node.item) : visitor.after_class_op(*node.op);
 }
 
 // Walks the contents of one bracketed class; `stack` is empty on entry and
 // on a normal exit.
 template <typename V>
-Result<void, typename V::Error> walk_class(const ClassSetExpr& contents, V& visitor,
+platform::Result<void, typename V::Error> walk_class(const ClassSetExpr& contents, V& visitor,
                                            std::vector<ClassEntry>& stack) {
   ClassNode current = class_node_of(contents);
   for (;;) {
@@ -154,7 +154,7 @@ inline const std::vector<Ast>& items_of(const Ast& node) {
 // Walks `root` depth first in text order, calling `visitor`; gives what
 // `finish_traversal` gives, or the first error a visitor operation reports.
 template <AstVisitor V>
-Result<typename V::Output, typename V::Error> walk_ast(const Ast& root, V visitor) {
+platform::Result<typename V::Output, typename V::Error> walk_ast(const Ast& root, V visitor) {
   using namespace walk_detail;
   std::vector<NodeEntry> stack;
   std::vector<ClassEntry> class_stack;

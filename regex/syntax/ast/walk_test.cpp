@@ -45,24 +45,24 @@ struct Recorder {
   std::vector<std::string> calls;
   int fail_at = -1;
 
-  Result<void, Error> note(std::string call) {
+  platform::Result<void, Error> note(std::string call) {
     calls.push_back(std::move(call));
-    if (static_cast<int>(calls.size()) == fail_at) return make_err(calls.back());
+    if (static_cast<int>(calls.size()) == fail_at) return platform::make_err(calls.back());
     return {};
   }
-  Result<void, Error> before_node(const Ast& node) { return note("before_node " + node_label(node)); }
-  Result<void, Error> after_node(const Ast& node) { return note("after_node " + node_label(node)); }
-  Result<void, Error> between_alternatives() { return note("between_alternatives"); }
-  Result<void, Error> before_class_item(const AstClassItem& item) {
+  platform::Result<void, Error> before_node(const Ast& node) { return note("before_node " + node_label(node)); }
+  platform::Result<void, Error> after_node(const Ast& node) { return note("after_node " + node_label(node)); }
+  platform::Result<void, Error> between_alternatives() { return note("between_alternatives"); }
+  platform::Result<void, Error> before_class_item(const AstClassItem& item) {
     return note("before_class_item " + item_label(item));
   }
-  Result<void, Error> after_class_item(const AstClassItem& item) {
+  platform::Result<void, Error> after_class_item(const AstClassItem& item) {
     return note("after_class_item " + item_label(item));
   }
-  Result<void, Error> before_class_op(const AstClassSetOp&) { return note("before_class_op"); }
-  Result<void, Error> between_class_operands(const AstClassSetOp&) { return note("between_class_operands"); }
-  Result<void, Error> after_class_op(const AstClassSetOp&) { return note("after_class_op"); }
-  Result<Output, Error> finish_traversal() && {
+  platform::Result<void, Error> before_class_op(const AstClassSetOp&) { return note("before_class_op"); }
+  platform::Result<void, Error> between_class_operands(const AstClassSetOp&) { return note("between_class_operands"); }
+  platform::Result<void, Error> after_class_op(const AstClassSetOp&) { return note("after_class_op"); }
+  platform::Result<Output, Error> finish_traversal() && {
     calls.push_back("finish_traversal");
     return std::move(calls);
   }

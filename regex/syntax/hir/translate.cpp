@@ -223,7 +223,7 @@ class TranslatorVisitor {
  public:
   using Output = Hir;
   using Error = HirError;
-  using Status = ast::Result<void, HirError>;
+  using Status = platform::Result<void, HirError>;
 
   TranslatorVisitor(Translator& translator, std::string_view pattern)
       : translator_(&translator), pattern_(pattern) {}
@@ -280,20 +280,20 @@ class TranslatorVisitor {
         push(expr_frame(Hir::look(look_of(node.as_assertion()->kind, flags()))));
         return {};
       case AstKind::UnicodeClass: {
-        ast::Result<ClassUnicode, HirError> cls = unicode_class(*node.as_unicode_class());
+        platform::Result<ClassUnicode, HirError> cls = unicode_class(*node.as_unicode_class());
         if (!cls.ok()) return std::move(cls).take_error();
         push(expr_frame(Hir::class_(Class(std::move(cls).value()))));
         return {};
       }
       case AstKind::PerlClass: {
-        ast::Result<Class, HirError> cls = perl_class(*node.as_perl_class());
+        platform::Result<Class, HirError> cls = perl_class(*node.as_perl_class());
         if (!cls.ok()) return std::move(cls).take_error();
         push(expr_frame(Hir::class_(std::move(cls).value())));
         return {};
       }
       case AstKind::BracketedClass: {
         const ast::AstBracketedClass& bracketed = *node.as_bracketed_class();
-        ast::Result<Class, HirError> cls = finish_class(pop(), bracketed.span, bracketed.negated);
+        platform::Result<Class, HirError> cls = finish_class(pop(), bracketed.span, bracketed.negated);
         if (!cls.ok()) return std::move(cls).take_error();
         push(expr_frame(Hir::class_(std::move(cls).value())));
         return {};
@@ -337,13 +337,13 @@ class TranslatorVisitor {
         return unite_finished(std::move(frame), ascii.span, ascii.negated);
       }
       case K::Unicode: {
-        ast::Result<ClassUnicode, HirError> cls = unicode_class(*item.as_unicode());
+        platform::Result<ClassUnicode, HirError> cls = unicode_class(*item.as_unicode());
         if (!cls.ok()) return std::move(cls).take_error();
         unite(Class(std::move(cls).value()));
         return {};
       }
       case K::Perl: {
-        ast::Result<Class, HirError> cls = perl_class(*item.as_perl());
+        platform::Result<Class, HirError> cls = perl_class(*item.as_perl());
         if (!cls.ok()) return std::move(cls).take_error();
         unite(std::move(cls).value());
         return {};
@@ -380,7 +380,7 @@ class TranslatorVisitor {
     return {};
   }
 
-  ast::Result<Hir, HirError> finish_traversal() && {
+  platform::Result<Hir, HirError> finish_traversal() && {
     if (stack().size() != 1) fatal_internal_error("translation ended with other than one frame");
     return pop_expr();
   }
@@ -390,8 +390,8 @@ class TranslatorVisitor {
   bool is_unicode() { return flags().is_unicode(); }
   std::vector<HirFrame>& stack() { return translator_->stack_; }
 
-  ast::Err<HirError> error(HirErrorKind kind, Span span) const {
-    return ast::make_err(HirError{kind, std::string(pattern_), span});
+  platform::Err<HirError> error(HirErrorKind kind, Span span) const {
+    return platform::make_err(HirError{kind, std::string(pattern_), span});
   }
 
   void push(HirFrame frame) { stack().push_back(std::move(frame)); }
@@ -417,7 +417,7 @@ class TranslatorVisitor {
 
   // Literals.
 
-  ast::Result<LiteralValue, HirError> literal_value(const AstLiteral& lit) const {
+  platform::Result<LiteralValue, HirError> literal_value(const AstLiteral& lit) const {
     const bool byte_escape = lit.kind.tag == ast::AstLiteralKind::HexFixedWidth &&
                              lit.kind.hex == ast::AstHexKind::HexX && lit.ch <= 0xFF;
     if (translator_->flags.is_unicode() || !byte_escape || lit.ch <= 0x7F) return LiteralValue{false, lit.ch, 0};
@@ -433,7 +433,7 @@ class TranslatorVisitor {
   }
 
   Status literal(const AstLiteral& lit) {
-    ast::Result<LiteralValue, HirError> value = literal_value(lit);
+    platform::Result<LiteralValue, HirError> value = literal_value(lit);
     if (!value.ok()) return std::move(value).take_error();
     const LiteralValue v = value.value();
     if (v.is_byte) {
@@ -593,7 +593,7 @@ class TranslatorVisitor {
 
   // Folds (when case-insensitive), then negates (when asked); in byte mode
   // with `utf8` on, a class reaching 0x80 or above is refused at `span`.
-  ast::Result<Class, HirError> finish_class(HirFrame frame, Span span, bool negate) {
+  platform::Result<Class, HirError> finish_class(HirFrame frame, Span span, bool negate) {
     expect_accumulator(frame);
     if (frame.kind == HirFrame::ClassUnicode) {
       if (flags().is_case_insensitive()) frame.unicode_class.fold_case();
@@ -627,7 +627,7 @@ class TranslatorVisitor {
   // A finished item (a nested bracket, an ASCII class): fold, negate, check,
   // and unite into the accumulator on top.
   Status unite_finished(HirFrame frame, Span span, bool negate) {
-    ast::Result<Class, HirError> cls = finish_class(std::move(frame), span, negate);
+    platform::Result<Class, HirError> cls = finish_class(std::move(frame), span, negate);
     if (!cls.ok()) return std::move(cls).take_error();
     unite(cls.value());
     return {};
@@ -653,8 +653,8 @@ class TranslatorVisitor {
   }
 
   // In byte mode: the byte of a bracketed literal or range end.
-  ast::Result<std::uint8_t, HirError> class_literal_byte(const AstLiteral& lit) const {
-    ast::Result<LiteralValue, HirError> value = literal_value(lit);
+  platform::Result<std::uint8_t, HirError> class_literal_byte(const AstLiteral& lit) const {
+    platform::Result<LiteralValue, HirError> value = literal_value(lit);
     if (!value.ok()) return std::move(value).take_error();
     const LiteralValue v = value.value();
     if (v.is_byte) return v.byte;
@@ -668,15 +668,15 @@ class TranslatorVisitor {
       top_accumulator().unicode_class.insert_range(ClassUnicodeRange(start.ch, end.ch));
       return {};
     }
-    ast::Result<std::uint8_t, HirError> first = class_literal_byte(start);
+    platform::Result<std::uint8_t, HirError> first = class_literal_byte(start);
     if (!first.ok()) return std::move(first).take_error();
-    ast::Result<std::uint8_t, HirError> last = class_literal_byte(end);
+    platform::Result<std::uint8_t, HirError> last = class_literal_byte(end);
     if (!last.ok()) return std::move(last).take_error();
     top_accumulator().byte_class.insert_range(ClassBytesRange(first.value(), last.value()));
     return {};
   }
 
-  ast::Result<ClassUnicode, HirError> unicode_class(const ast::AstUnicodeClass& node) {
+  platform::Result<ClassUnicode, HirError> unicode_class(const ast::AstUnicodeClass& node) {
     if (!is_unicode()) return error(HirErrorKind::UnicodeNotAllowed, node.span);
     unicode::LookupResult<ClassUnicode> found = unicode::unicode_class(query_of(node.kind));
     if (const auto* failure = std::get_if<unicode::UnicodeLookupFailure>(&found)) {
@@ -689,7 +689,7 @@ class TranslatorVisitor {
   }
 
   // Perl classes are never folded: each is closed under case already.
-  ast::Result<Class, HirError> perl_class(const ast::AstPerlClass& node) {
+  platform::Result<Class, HirError> perl_class(const ast::AstPerlClass& node) {
     const unicode::PerlClassKind kind = perl_kind_of(node.kind);
     if (is_unicode()) {
       ClassUnicode cls = unicode::perl_unicode_class(kind);
@@ -706,7 +706,7 @@ class TranslatorVisitor {
   std::string_view pattern_;
 };
 
-ast::Result<Hir, HirError> Translator::translate(std::string_view pattern, const Ast& root) {
+platform::Result<Hir, HirError> Translator::translate(std::string_view pattern, const Ast& root) {
   return ast::walk_ast(root, TranslatorVisitor(*this, pattern));
 }
 

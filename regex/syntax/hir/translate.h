@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "regex/syntax/ast/ast.h"
-#include "regex/syntax/ast/result.h"
+#include "platform/result.h"
 #include "regex/syntax/hir/hir.h"
 
 namespace zk::regex::syntax::hir {
@@ -118,7 +118,7 @@ class Translator {
 
   // The expression of `root`, parsed from `pattern`, or the first error.
   // `pattern` is only copied into errors.
-  ast::Result<Hir, HirError> translate(std::string_view pattern, const ast::Ast& root);
+  platform::Result<Hir, HirError> translate(std::string_view pattern, const ast::Ast& root);
 
  private:
   friend class TranslatorVisitor;

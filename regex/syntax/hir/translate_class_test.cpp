@@ -176,13 +176,13 @@ TEST(TranslateClasses, AgreeWithBruteForceOverAscii) {
     for (int i = 0; i < rounds; ++i) {
       auto [text, expected] = generator.bracket(2);
       ast::Parser parser;
-      ast::Result<ast::Ast, ast::AstError> parsed = parser.parse(*ast::PatternText::from_utf8(text));
+      platform::Result<ast::Ast, ast::AstError> parsed = parser.parse(*ast::PatternText::from_utf8(text));
       ASSERT_TRUE(parsed.ok()) << text << ": " << parsed.error();
       Translator translator;
       translator.utf8 = false;
       translator.flags.unicode = unicode;
       translator.flags.case_insensitive = case_insensitive;
-      ast::Result<Hir, HirError> got = translator.translate(text, parsed.value());
+      platform::Result<Hir, HirError> got = translator.translate(text, parsed.value());
       ASSERT_TRUE(got.ok()) << text << ": " << got.error();
       EXPECT_EQ(ascii_members(got.value()), expected)
           << text << " unicode=" << unicode << " case_insensitive=" << case_insensitive;

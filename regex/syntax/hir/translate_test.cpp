@@ -41,7 +41,7 @@ Settings terminator(std::uint8_t byte, bool utf8 = false) {
   return s;
 }
 
-ast::Result<Hir, HirError> translate(std::string_view pattern, const Settings& settings = {}) {
+platform::Result<Hir, HirError> translate(std::string_view pattern, const Settings& settings = {}) {
   ast::Parser parser;
   parser.octal = settings.octal;
   std::optional<ast::PatternText> text = ast::PatternText::from_utf8(pattern);
@@ -49,7 +49,7 @@ ast::Result<Hir, HirError> translate(std::string_view pattern, const Settings& s
     ADD_FAILURE() << "not UTF-8: " << pattern;
     return Hir::empty();
   }
-  ast::Result<ast::Ast, ast::AstError> parsed = parser.parse(*text);
+  platform::Result<ast::Ast, ast::AstError> parsed = parser.parse(*text);
   if (!parsed.ok()) {
     ADD_FAILURE() << "parse failed: " << pattern << ": " << parsed.error();
     return Hir::empty();
@@ -103,7 +103,7 @@ struct Row {
 
 void check(const Row& row) {
   SCOPED_TRACE(std::string("pattern: ") + row.pattern);
-  ast::Result<Hir, HirError> got = translate(row.pattern, row.settings);
+  platform::Result<Hir, HirError> got = translate(row.pattern, row.settings);
   if (const Hir* want = std::get_if<Hir>(&row.expected)) {
     ASSERT_TRUE(got.ok()) << "unexpected error " << got.error();
     EXPECT_EQ(got.value(), *want) << "got  " << debug_text(got.value()) << "\nwant " << debug_text(*want);
@@ -296,8 +296,8 @@ TEST(Translate, PerlAndUnicodeClasses) {
 // canonical request, each failure its kind at the class's span.
 TEST(Translate, PropertyRequestsFromPatternText) {
   auto same_as = [](const char* pattern, const char* canonical) {
-    ast::Result<Hir, HirError> got = translate(pattern);
-    ast::Result<Hir, HirError> want = translate(canonical);
+    platform::Result<Hir, HirError> got = translate(pattern);
+    platform::Result<Hir, HirError> want = translate(canonical);
     ASSERT_TRUE(got.ok()) << pattern << ": " << got.error();
     ASSERT_TRUE(want.ok()) << canonical << ": " << want.error();
     EXPECT_EQ(got.value(), want.value()) << pattern << " against " << canonical;
@@ -316,7 +316,7 @@ TEST(Translate, PropertyRequestsFromPatternText) {
   same_as("\\p{ASCII}", "[\\x00-\\x7F]");
   same_as("\\p{Nd}", "\\d");
   same_as("[^\\p{Assigned}]", "\\p{Cn}");
-  ast::Result<Hir, HirError> scx = translate("\\p{scx=Greek}");
+  platform::Result<Hir, HirError> scx = translate("\\p{scx=Greek}");
   ASSERT_TRUE(scx.ok());
   EXPECT_NE(scx.value(), translate("\\p{Greek}").value()) << "Script_Extensions=Greek is the larger set";
 
@@ -346,7 +346,7 @@ TEST(Translate, PropertyRequestsFromPatternText) {
 }
 
 TEST(Translate, CaseFoldedPropertyMatchesOtherCase) {
-  ast::Result<Hir, HirError> folded = translate("(?i)\\p{Lu}");
+  platform::Result<Hir, HirError> folded = translate("(?i)\\p{Lu}");
   ASSERT_TRUE(folded.ok());
   const Class* cls = folded.value().get<Class>();
   ASSERT_NE(cls, nullptr);
@@ -357,7 +357,7 @@ TEST(Translate, CaseFoldedPropertyMatchesOtherCase) {
 
 TEST(Translate, SurrogateCrossingTablesBuild) {
   for (const char* pattern : {"\\p{age=2.0}", "\\p{C}", "\\P{C}", "[\\p{C}a]", "(?i)\\p{C}", "\\p{Cn}"}) {
-    ast::Result<Hir, HirError> got = translate(pattern);
+    platform::Result<Hir, HirError> got = translate(pattern);
     ASSERT_TRUE(got.ok()) << pattern;
     const Class* cls = got.value().get<Class>();
     ASSERT_NE(cls, nullptr) << pattern;
@@ -466,7 +466,7 @@ TEST(Translate, InitialFlags) {
 }
 
 TEST(Translate, ErrorDebugForm) {
-  ast::Result<Hir, HirError> got = translate("\\p{Foo}");
+  platform::Result<Hir, HirError> got = translate("\\p{Foo}");
   ASSERT_FALSE(got.ok());
   std::ostringstream out;
   out << got.error();
@@ -507,7 +507,7 @@ TEST(Translate, FlagsFromLists) {
   current.case_insensitive = true;
   current.crlf = false;
   ast::Parser parser;
-  ast::Result<ast::Ast, ast::AstError> parsed = parser.parse(*ast::PatternText::from_utf8("(?m-i)"));
+  platform::Result<ast::Ast, ast::AstError> parsed = parser.parse(*ast::PatternText::from_utf8("(?m-i)"));
   ASSERT_TRUE(parsed.ok());
   const Flags flags = Flags::from_ast(parsed.value().as_flags_directive()->flags, current);
   EXPECT_EQ(flags.multi_line, std::optional<bool>(true));
@@ -543,8 +543,8 @@ TEST(Translate, CaseInsensitiveLiteralEqualsItsBracketedClass) {
       std::snprintf(ch, sizeof ch, "\\x{%X}", static_cast<unsigned>(c));
       const std::string literal = std::string("(?i)") + ch;
       const std::string bracketed = std::string("(?i)[") + ch + "]";
-      ast::Result<Hir, HirError> a = translate(literal);
-      ast::Result<Hir, HirError> b = translate(bracketed);
+      platform::Result<Hir, HirError> a = translate(literal);
+      platform::Result<Hir, HirError> b = translate(bracketed);
       ASSERT_TRUE(a.ok() && b.ok()) << literal;
       if (a.value() != b.value()) {
         ADD_FAILURE() << literal << " gives " << debug_text(a.value()) << " but " << bracketed << " gives "
@@ -560,8 +560,8 @@ TEST(Translate, CaseInsensitiveLiteralEqualsItsBracketedClass) {
     std::snprintf(hex, sizeof hex, "%02X", c);
     const std::string literal = std::string("(?i-u)\\x") + hex;
     const std::string bracketed = std::string("(?i-u)[\\x") + hex + "]";
-    ast::Result<Hir, HirError> a = translate(literal);
-    ast::Result<Hir, HirError> b = translate(bracketed);
+    platform::Result<Hir, HirError> a = translate(literal);
+    platform::Result<Hir, HirError> b = translate(bracketed);
     ASSERT_TRUE(a.ok() && b.ok()) << literal;
     EXPECT_EQ(a.value(), b.value()) << literal;
   }
@@ -571,7 +571,7 @@ TEST(Translate, CaseInsensitiveLiteralEqualsItsBracketedClass) {
 TEST(Translate, EscapedTextIsItsOwnLiteral) {
   for (const char* text : {"a.b*c", "x-y", "\\.+*?()|[]{}^$#&-~", "\xC3\xA9 (1)", "[[:alpha:]]"}) {
     const std::string escaped = unicode::escape(text);
-    ast::Result<Hir, HirError> got = translate(escaped);
+    platform::Result<Hir, HirError> got = translate(escaped);
     ASSERT_TRUE(got.ok()) << escaped;
     EXPECT_EQ(got.value(), lit(text)) << escaped;
   }
@@ -586,10 +586,10 @@ TEST(Translate, DeepNestingUsesNoCallStack) {
   for (int i = 0; i < kDepth; ++i) pattern += ")*";
   ast::Parser parser;
   parser.nest_limit = 1u << 30;
-  ast::Result<ast::Ast, ast::AstError> parsed = parser.parse(*ast::PatternText::from_utf8(pattern));
+  platform::Result<ast::Ast, ast::AstError> parsed = parser.parse(*ast::PatternText::from_utf8(pattern));
   ASSERT_TRUE(parsed.ok());
   Translator translator;
-  ast::Result<Hir, HirError> got = translator.translate(pattern, parsed.value());
+  platform::Result<Hir, HirError> got = translator.translate(pattern, parsed.value());
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got.value().properties().minimum_len(), 0u);
 }
