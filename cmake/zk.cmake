@@ -14,6 +14,15 @@ if(ZK_SANITIZE)
   target_link_options(zk_options INTERFACE ${zk_sanitizers})
 endif()
 
+# ThreadSanitizer cannot share a build with AddressSanitizer: it has a
+# configuration of its own, which builds and runs only the tests marked with
+# zk_tsan_test.
+if(ZK_TSAN)
+  set(zk_tsan_flags -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(zk_options INTERFACE ${zk_tsan_flags})
+  target_link_options(zk_options INTERFACE ${zk_tsan_flags})
+endif()
+
 # In the fuzz configuration every library carries coverage instrumentation,
 # so the fuzzers are guided by the code they test, not only by their own file.
 if(ZK_FUZZ)
@@ -39,6 +48,21 @@ function(zk_test name)
   target_link_libraries(${name} PRIVATE zk_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS unit)
+endfunction()
+
+# zk_tsan_test(NAME)
+# Marks the zk_test NAME as one to run under ThreadSanitizer too: it gets the
+# ctest label tsan and joins the target zk_tsan_tests, which the tsan
+# configuration builds alone.
+if(ZK_TESTS)
+  add_custom_target(zk_tsan_tests)
+endif()
+function(zk_tsan_test name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "unit;tsan")
+  add_dependencies(zk_tsan_tests ${name})
 endfunction()
 
 # zk_fuzz(NAME SOURCES files... [DEPS libs...])
