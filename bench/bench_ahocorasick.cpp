@@ -18,7 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "literal/ahocorasick/builder.h"
+#include "literal/aho_corasick/builder.h"
 
 #ifdef ZK_BENCH_HYPERSCAN
 #include <hs/hs.h>

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "literal/substring/memmem.h"
+#include "literal/memmem/memmem.h"
 
 namespace {
 

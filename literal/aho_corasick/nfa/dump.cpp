@@ -1,0 +1,82 @@
+#include "literal/aho_corasick/nfa/dump.h"
+
+namespace zk::literal::aho_corasick::dump {
+
+void escaped_byte(std::string& out, std::uint8_t byte) {
+  switch (byte) {
+    case ' ': out += "' '"; return;
+    case '\t': out += "\\t"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '"': out += "\\\""; return;
+    case '\'': out += "\\'"; return;
+    case '\\': out += "\\\\"; return;
+    default: break;
+  }
+  if (byte > 0x20 && byte < 0x7f) {
+    out += static_cast<char>(byte);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+}
+
+void padded_id(std::string& out, std::uint64_t id) {
+  const std::string digits = std::to_string(id);
+  if (digits.size() < 6) out.append(6 - digits.size(), '0');
+  out += digits;
+}
+
+void marker(std::string& out, bool dead, bool match, bool start) {
+  if (dead) {
+    out += "D ";
+  } else if (match) {
+    out += start ? "*>" : "* ";
+  } else {
+    out += start ? " >" : "  ";
+  }
+}
+
+void RunWriter::add(std::uint8_t key, StateID target) {
+  if (open_ && target == target_ && key == static_cast<std::uint8_t>(last_ + 1)) {
+    last_ = key;
+    return;
+  }
+  flush();
+  open_ = true;
+  first_ = last_ = key;
+  target_ = target;
+}
+
+void RunWriter::finish() {
+  flush();
+  open_ = false;
+}
+
+void RunWriter::flush() {
+  if (!open_ || target_ == skip_) return;
+  if (written_) out_ += ", ";
+  written_ = true;
+  escaped_byte(out_, first_);
+  if (last_ != first_) {
+    out_ += '-';
+    escaped_byte(out_, last_);
+  }
+  out_ += " => " + std::to_string(target_);
+}
+
+void summary_head(std::string& out, MatchKind kind, bool prefilter, std::uint64_t states,
+                  std::uint64_t patterns, std::uint64_t min_len, std::uint64_t max_len) {
+  out += "match kind: ";
+  out += match_kind_name(kind);
+  out += "\nprefilter: ";
+  out += prefilter ? "true" : "false";
+  out += "\nstate length: " + std::to_string(states);
+  out += "\npattern length: " + std::to_string(patterns);
+  out += "\nshortest pattern length: " + std::to_string(min_len);
+  out += "\nlongest pattern length: " + std::to_string(max_len) + "\n";
+}
+
+}  // namespace zk::literal::aho_corasick::dump
