@@ -1,0 +1,99 @@
+// Reading files: contents, length, the errors of a missing file and of a
+// directory, and reads that a signal interrupts before data arrives.
+#include "platform/file.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace zk::platform {
+namespace {
+
+std::string temp_path(const char* name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr ? dir : "/tmp") + "/zk_file_test_" + std::to_string(::getpid()) + "_" + name;
+}
+
+TEST(File, ReadsTheWholeContentsAndTheLength) {
+  const std::string path = temp_path("contents");
+  std::string contents(100000, 'x');
+  for (std::size_t i = 0; i < contents.size(); i += 7) contents[i] = static_cast<char>(i % 251);
+  std::ofstream(path, std::ios::binary) << contents;
+
+  Result<File, IoError> opened = File::open_read_only(path);
+  ASSERT_TRUE(opened.ok()) << opened.error().display();
+  File file = std::move(opened).value();
+  EXPECT_EQ(file.length().value(), contents.size());
+  std::string read;
+  char buffer[4096];
+  for (;;) {
+    const std::size_t n = file.read(buffer).value();
+    if (n == 0) break;
+    read.append(buffer, n);
+  }
+  EXPECT_EQ(read, contents);
+  EXPECT_TRUE(file.close().ok());
+  EXPECT_TRUE(file.close().ok()) << "a second close does nothing";
+  std::remove(path.c_str());
+}
+
+TEST(File, MissingFileIsNotFound) {
+  Result<File, IoError> opened = File::open_read_only(temp_path("missing"));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().kind(), IoErrorKind::NotFound);
+  EXPECT_EQ(opened.error().display(), "No such file or directory (os error 2)");
+}
+
+TEST(File, NameWithNulIsInvalid) {
+  Result<File, IoError> opened = File::open_read_only(std::string_view("a\0b", 3));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().kind(), IoErrorKind::InvalidData);
+}
+
+TEST(File, ReadingADirectoryFails) {
+  Result<File, IoError> opened = File::open_read_only("/");
+  ASSERT_TRUE(opened.ok()) << opened.error().display();
+  char buffer[16];
+  Result<std::size_t, IoError> read = opened.value().read(buffer);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().display(), "Is a directory (os error 21)");
+}
+
+void ignore_signal(int) {}
+
+TEST(File, InterruptedReadsAreRetried) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  struct sigaction action = {};
+  action.sa_handler = ignore_signal;  // no SA_RESTART: read fails with EINTR
+  struct sigaction previous = {};
+  ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+  struct itimerval timer = {};
+  timer.it_value.tv_usec = 5000;
+  timer.it_interval.tv_usec = 5000;
+  ASSERT_EQ(::setitimer(ITIMER_REAL, &timer, nullptr), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(::write(fds[1], "late", 4), 4);
+  });
+  char buffer[16];
+  Result<std::size_t, IoError> read = read_retrying(fds[0], buffer);
+  writer.join();
+  timer = {};
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ASSERT_TRUE(read.ok()) << read.error().display();
+  EXPECT_EQ(std::string(buffer, read.value()), "late");
+}
+
+}  // namespace
+}  // namespace zk::platform
