@@ -1,0 +1,69 @@
+// Line utilities shared by the search core and the printers: counting
+// terminators, finding the start of a line some lines back, replacing binary
+// bytes, and stepping through the lines of a byte range.
+//
+// Every scan is one of the vectorised byte searches (first, last or count of
+// one byte value), so the cost per byte is that of the byte search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace zk::searcher {
+
+// The offset in `bytes` of the first `byte`, or none.
+std::optional<std::size_t> find_byte(std::string_view bytes, std::uint8_t byte);
+// The offset in `bytes` of the last `byte`, or none.
+std::optional<std::size_t> find_last_byte(std::string_view bytes, std::uint8_t byte);
+
+// The number of `terminator` bytes in `bytes`.
+std::uint64_t count_terminators(std::string_view bytes, std::uint8_t terminator);
+
+// Replaces every `find` in `bytes` by `replace`. Answers the offset of the
+// first byte replaced, or none when nothing was (always none when the two
+// bytes are equal).
+std::optional<std::size_t> replace_binary_bytes(std::span<char> bytes, std::uint8_t find, std::uint8_t replace);
+
+// The start of the line `count` lines before the last line of `bytes`: count
+// 0 is the start of the last line (a final terminator opens no new line), and
+// a count reaching past the first line gives 0.
+std::size_t preceding_lines_start(std::string_view bytes, std::uint8_t terminator, std::uint64_t count);
+
+// Steps through lines of a byte range given at each step, between a position
+// and a window end: each line with its terminator, the last one possibly
+// without.
+class LineStepper {
+ public:
+  // Lines of [start, end) of the ranges handed to next_line.
+  LineStepper(std::uint8_t terminator, std::size_t start, std::size_t end)
+      : terminator_(terminator), position_(start), end_(end) {}
+
+  // The next line of `bytes` as its [start, end) offsets, or none at the end
+  // of the window.
+  std::optional<std::pair<std::size_t, std::size_t>> next_line(std::string_view bytes);
+
+ private:
+  std::uint8_t terminator_;
+  std::size_t position_;
+  std::size_t end_;
+};
+
+// The lines of one byte string, each with its terminator, the last one
+// possibly without.
+class TerminatedLines {
+ public:
+  TerminatedLines(std::string_view bytes, std::uint8_t terminator)
+      : bytes_(bytes), stepper_(terminator, 0, bytes.size()) {}
+
+  // The next line, or none after the last.
+  std::optional<std::string_view> next();
+
+ private:
+  std::string_view bytes_;
+  LineStepper stepper_;
+};
+
+}  // namespace zk::searcher
