@@ -1,0 +1,19 @@
+#include "searcher/encoding/transcoding_reader.h"
+
+namespace zk::searcher::encoding {
+
+std::optional<SniffedMark> sniff_byte_order_mark(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return SniffedMark{Encoding::Utf8, 3};
+  if (bytes.starts_with("\xFF\xFE")) return SniffedMark{Encoding::Utf16Le, 2};
+  if (bytes.starts_with("\xFE\xFF")) return SniffedMark{Encoding::Utf16Be, 2};
+  return std::nullopt;
+}
+
+platform::IoError unsupported_encoding_error(Encoding encoding) {
+  std::string message = "decoding ";
+  message += encoding_name(encoding);
+  message += " is not supported";
+  return platform::IoError::other(std::move(message));
+}
+
+}  // namespace zk::searcher::encoding

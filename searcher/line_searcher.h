@@ -1,0 +1,217 @@
+// The configured line searcher: its settings, the builder that makes its
+// buffers, the per-input binary policy, the input encoding chosen by label,
+// the test whether an in-memory input must be transcoded, and the
+// searcher's configuration error.
+//
+// A LineSearcher is built once per run and copied once per worker thread; a
+// copy has the same settings and its own buffers with the same contents.
+// Each of its three buffers (the transcoding work buffer, the line buffer and
+// the multi-line buffer) is lent to one search step at a time; borrowing one
+// that is already lent is a broken invariant.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "matcher/line_terminator.h"
+#include "platform/fatal.h"
+#include "platform/result.h"
+#include "searcher/encoding/encodings.h"
+#include "searcher/encoding/transcoding_reader.h"
+#include "searcher/line_buffer.h"
+
+namespace zk::searcher {
+
+// The searcher's configuration error.
+class SearchConfigError {
+ public:
+  enum class Kind : std::uint8_t { SearchUnavailable, MismatchedLineTerminators, UnknownEncoding };
+
+  static SearchConfigError search_unavailable() { return SearchConfigError(Kind::SearchUnavailable); }
+  static SearchConfigError mismatched_line_terminators(matcher::LineTerminator matcher,
+                                                       matcher::LineTerminator searcher);
+  // Carries a copy of `label`'s bytes.
+  static SearchConfigError unknown_encoding(std::string_view label);
+
+  Kind kind() const { return kind_; }
+  // The matcher's and the searcher's terminators (MismatchedLineTerminators).
+  matcher::LineTerminator matcher_terminator() const { return matcher_; }
+  matcher::LineTerminator searcher_terminator() const { return searcher_; }
+  // The label's bytes (UnknownEncoding).
+  const std::string& label() const { return label_; }
+
+  // "grep config error: ..." as the variant says.
+  std::string display() const;
+  void append_display(std::string& out) const;
+  // The variant name and its fields, as in
+  // "UnknownEncoding { label: [102, 111, 111] }".
+  std::string debug() const;
+  void append_debug(std::string& out) const;
+
+  friend bool operator==(const SearchConfigError&, const SearchConfigError&) = default;
+
+ private:
+  explicit SearchConfigError(Kind kind) : kind_(kind) {}
+
+  Kind kind_;
+  matcher::LineTerminator matcher_;
+  matcher::LineTerminator searcher_;
+  std::string label_;
+};
+
+// An explicit input encoding: one of the standard's encodings other than its
+// replacement encoding.
+class InputEncoding {
+ public:
+  // The encoding `label` names (surrounding ASCII whitespace ignored, ASCII
+  // letters in either case), or UnknownEncoding with a copy of the label for
+  // a label the standard does not know or one naming the replacement encoding.
+  static platform::Result<InputEncoding, SearchConfigError> from_label(std::string_view label);
+
+  encoding::Encoding encoding() const { return encoding_; }
+  // The standard's name, as in "UTF-16LE".
+  std::string_view name() const { return encoding::encoding_name(encoding_); }
+  friend bool operator==(const InputEncoding&, const InputEncoding&) = default;
+
+ private:
+  explicit InputEncoding(encoding::Encoding encoding) : encoding_(encoding) {}
+  encoding::Encoding encoding_;
+};
+
+// Whether files may be searched through a memory map.
+enum class MmapPolicy : std::uint8_t {
+  // Map a file when possible.
+  Auto = 0,
+  Never = 1,
+};
+
+// The searcher's settings. Fields the search set-up always sets have plain
+// defaults here (newline terminator, off, Never).
+struct LineSearcherConfig {
+  // Bound in bytes on the line buffer and the multi-line buffer; none for unbounded.
+  std::optional<std::uint64_t> heap_limit;
+  std::uint64_t before_context = 0;
+  std::uint64_t after_context = 0;
+  // When set, every input is transcoded to UTF-8 before it is searched.
+  std::optional<InputEncoding> encoding;
+  matcher::LineTerminator line_term;
+  BinaryPolicy binary = BinaryPolicy::none();
+  bool invert_match = false;
+  // Report every line: matches as matches, the rest as passthrough context.
+  bool passthru = false;
+  bool line_number = false;
+  MmapPolicy mmap = MmapPolicy::Never;
+  bool multi_line = false;
+  bool bom_sniffing = true;
+  // After a match, end the input at the first line that does not match.
+  bool stop_on_nonmatch = false;
+};
+
+// A buffer lent by the searcher; given back when the loan is destroyed.
+template <typename T>
+class BufferLoan {
+ public:
+  BufferLoan(T& buffer, bool& in_use) : buffer_(&buffer), in_use_(&in_use) {}
+  BufferLoan(const BufferLoan&) = delete;
+  BufferLoan& operator=(const BufferLoan&) = delete;
+  ~BufferLoan() { *in_use_ = false; }
+  T& operator*() const { return *buffer_; }
+  T* operator->() const { return buffer_; }
+
+ private:
+  T* buffer_;
+  bool* in_use_;
+};
+
+// Owned by one thread; copied once per worker thread.
+class LineSearcher {
+ public:
+  LineSearcher(const LineSearcher& other);
+  LineSearcher& operator=(const LineSearcher& other);
+  LineSearcher(LineSearcher&&) = delete;
+  LineSearcher& operator=(LineSearcher&&) = delete;
+
+  // The settings as built (contexts zeroed under passthru).
+  const LineSearcherConfig& config() const { return config_; }
+  std::optional<std::uint64_t> heap_limit() const { return config_.heap_limit; }
+  std::uint64_t before_context() const { return config_.before_context; }
+  std::uint64_t after_context() const { return config_.after_context; }
+  const std::optional<InputEncoding>& encoding() const { return config_.encoding; }
+  matcher::LineTerminator line_terminator() const { return config_.line_term; }
+  BinaryPolicy binary_policy() const { return config_.binary; }
+  bool invert_match() const { return config_.invert_match; }
+  bool passthru() const { return config_.passthru; }
+  bool line_number() const { return config_.line_number; }
+  MmapPolicy mmap() const { return config_.mmap; }
+  bool multi_line() const { return config_.multi_line; }
+  bool bom_sniffing() const { return config_.bom_sniffing; }
+  bool stop_on_nonmatch() const { return config_.stop_on_nonmatch; }
+  // The settings of the transcoding reader.
+  const encoding::DecodeSettings& decode_settings() const { return decode_settings_; }
+
+  // Sets the binary policy of the settings and of the line buffer, for the
+  // next input; the line buffer must not be lent.
+  void set_binary_policy(BinaryPolicy policy);
+
+  // True when an in-memory input must go through the transcoding reader: an
+  // explicit encoding is set, or sniffing is on and `slice` starts with a
+  // byte-order mark (EF BB BF, FF FE or FE FF).
+  bool slice_needs_transcoding(std::string_view slice) const;
+
+  // The buffers, lent to one search step at a time.
+  BufferLoan<std::vector<char>> borrow_decode_buffer() { return lend(decode_buffer_, decode_buffer_in_use_); }
+  BufferLoan<LineBuffer> borrow_line_buffer() { return lend(line_buffer_, line_buffer_in_use_); }
+  BufferLoan<std::string> borrow_multi_line_buffer() {
+    return lend(multi_line_buffer_, multi_line_buffer_in_use_);
+  }
+  // Read access for inspection.
+  const std::vector<char>& decode_buffer() const { return decode_buffer_; }
+  const LineBuffer& line_buffer() const { return line_buffer_; }
+  const std::string& multi_line_buffer() const { return multi_line_buffer_; }
+
+ private:
+  friend class LineSearcherBuilder;
+  LineSearcher(LineSearcherConfig config, encoding::DecodeSettings decode_settings, LineBuffer line_buffer);
+
+  template <typename T>
+  static BufferLoan<T> lend(T& buffer, bool& in_use) {
+    if (in_use) platform::fatal_internal_error("line searcher: a buffer was borrowed while already in use");
+    in_use = true;
+    return BufferLoan<T>(buffer, in_use);
+  }
+
+  LineSearcherConfig config_;
+  encoding::DecodeSettings decode_settings_;
+  std::vector<char> decode_buffer_;
+  LineBuffer line_buffer_;
+  std::string multi_line_buffer_;
+  bool decode_buffer_in_use_ = false;
+  bool line_buffer_in_use_ = false;
+  bool multi_line_buffer_in_use_ = false;
+};
+
+// Makes a LineSearcher from a configuration.
+class LineSearcherBuilder {
+ public:
+  explicit LineSearcherBuilder(LineSearcherConfig config = {}) : config_(std::move(config)) {}
+  LineSearcherConfig& config() { return config_; }
+  const LineSearcherConfig& config() const { return config_; }
+
+  // The searcher with its buffers: an 8 KiB zeroed work buffer, and a line
+  // buffer of 64 KiB (or the heap limit when smaller) that may grow by the
+  // rest of the limit, or without bound when there is none. Cannot fail.
+  LineSearcher build() const;
+
+ private:
+  LineSearcherConfig config_;
+};
+
+// The size of the transcoding reader's work buffer.
+inline constexpr std::size_t kDecodeBufferSize = 8192;
+// The initial size of the line buffer without a smaller heap limit.
+inline constexpr std::uint64_t kLineBufferCapacity = 65536;
+
+}  // namespace zk::searcher
