@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "searcher/lines.h"
-#include "searcher/testing/chunked_reader.h"
+#include "platform/testing/chunked_reader.h"
 #include "searcher/testing/line_buffer_reference.h"
 
 namespace zk::searcher {
 namespace {
 
-using testing::ChunkedReader;
+using platform::testing::ChunkedReader;
 
 std::string random_input(std::mt19937_64& rng) {
   std::string input;
@@ -202,8 +202,8 @@ TEST(LineBuffer, ConvertOfTheTerminatorByteRecordsNothing) {
 
 TEST(LineBuffer, ReadErrorIsReturnedUnchanged) {
   LineBuffer buffer(65536, BufferGrowth::unbounded(), BinaryPolicy::none(), '\n');
-  testing::FailingReader reader("no terminator yet", platform::IoError::from_os_code(5));
-  BufferedLineReader<testing::FailingReader> lines(reader, buffer);
+  platform::testing::FailingReader reader("no terminator yet", platform::IoError::from_os_code(5));
+  BufferedLineReader<platform::testing::FailingReader> lines(reader, buffer);
   auto filled = lines.fill();
   ASSERT_FALSE(filled.ok());
   EXPECT_EQ(filled.error().os_code(), 5);

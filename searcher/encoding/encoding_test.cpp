@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/result.h"
+#include "platform/testing/chunked_reader.h"
 #include "searcher/encoding/encodings.h"
 #include "searcher/encoding/labels.h"
 #include "searcher/encoding/lossy_utf8.h"
@@ -21,6 +22,8 @@
 
 namespace zk::searcher::encoding {
 namespace {
+
+using platform::testing::ChunkedReader;
 
 std::string hex(std::string_view bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -31,25 +34,6 @@ std::string hex(std::string_view bytes) {
   }
   return out;
 }
-
-// Reads a string in pieces of 1 to max_read bytes.
-class PieceReader {
- public:
-  PieceReader(std::string_view data, std::size_t max_read, std::uint64_t seed)
-      : data_(data), max_read_(max_read), rng_(seed) {}
-  platform::Result<std::size_t, platform::IoError> read(std::span<char> buffer) {
-    std::size_t n = std::min(buffer.size(), data_.size());
-    if (n > 0) n = std::min(n, std::uniform_int_distribution<std::size_t>(1, max_read_)(rng_));
-    std::copy_n(data_.data(), n, buffer.data());
-    data_.remove_prefix(n);
-    return n;
-  }
-
- private:
-  std::string_view data_;
-  std::size_t max_read_;
-  std::mt19937_64 rng_;
-};
 
 // All of `input` through a transcoding reader, read into buffers of 1 to
 // `max_out` bytes.
@@ -71,7 +55,7 @@ platform::Result<std::string, platform::IoError> read_all(R& inner, const Decode
 }
 
 std::string decode_whole(std::string_view input, const DecodeSettings& settings) {
-  PieceReader inner(input, input.size() + 1, 1);
+  ChunkedReader inner(input, 0, 1);
   platform::Result<std::string, platform::IoError> out = read_all(inner, settings, 1 << 20, 1);
   EXPECT_TRUE(out.ok());
   return out.ok() ? out.value() : "";
@@ -215,7 +199,7 @@ TEST(TranscodingReader, ChunkedReadsGiveTheOneShotResult) {
     const std::string input = prefixes[rng() % 6] + random_utf16_bytes(rng, rng() % 2 == 0);
     const DecodeSettings settings = settings_for(encodings[rng() % 4], rng() % 2 == 0);
     const std::string whole = decode_whole(input, settings);
-    PieceReader inner(input, std::uniform_int_distribution<std::size_t>(1, 9)(rng), rng());
+    ChunkedReader inner(input, std::uniform_int_distribution<std::size_t>(1, 9)(rng), rng());
     platform::Result<std::string, platform::IoError> chunked =
         read_all(inner, settings, std::uniform_int_distribution<std::size_t>(1, 12)(rng), rng());
     ASSERT_TRUE(chunked.ok());
@@ -252,12 +236,12 @@ TEST(TranscodingReader, MarksAndPassThrough) {
 }
 
 TEST(TranscodingReader, OtherEncodingsFailTheFirstRead) {
-  PieceReader inner("abc", 3, 1);
+  ChunkedReader inner("abc", 3, 1);
   platform::Result<std::string, platform::IoError> out = read_all(inner, settings_for(Encoding::Windows1252, true), 64, 1);
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error().display(), "decoding windows-1252 is not supported");
   // A mark still wins over the unsupported encoding.
-  PieceReader marked("\xef\xbb\xbf" "abc", 3, 1);
+  ChunkedReader marked("\xef\xbb\xbf" "abc", 3, 1);
   platform::Result<std::string, platform::IoError> utf8 = read_all(marked, settings_for(Encoding::ShiftJis, true), 64, 1);
   ASSERT_TRUE(utf8.ok());
   EXPECT_EQ(utf8.value(), "abc");
@@ -343,7 +327,7 @@ TEST(TranscodingReader, AgreesWithNodeTextDecoder) {
   ASSERT_EQ(expected.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    PieceReader inner(c.input, std::uniform_int_distribution<std::size_t>(1, 7)(rng), rng());
+    ChunkedReader inner(c.input, std::uniform_int_distribution<std::size_t>(1, 7)(rng), rng());
     platform::Result<std::string, platform::IoError> got =
         read_all(inner, settings_for(c.encoding, c.sniffing), std::uniform_int_distribution<std::size_t>(1, 100)(rng), rng());
     ASSERT_TRUE(got.ok());

@@ -13,7 +13,7 @@
 #include "platform/io_error.h"
 #include "platform/result.h"
 
-namespace zk::searcher::testing {
+namespace zk::platform::testing {
 
 // Delivers `data` in reads of 1 to `max_read` bytes (never more than asked),
 // chosen by `seed`; a `max_read` of 0 means as much as asked.
@@ -22,7 +22,7 @@ class ChunkedReader {
   ChunkedReader(std::string_view data, std::size_t max_read, std::uint64_t seed)
       : data_(data), max_read_(max_read), rng_(seed) {}
 
-  platform::Result<std::size_t, platform::IoError> read(std::span<char> buffer) {
+  Result<std::size_t, IoError> read(std::span<char> buffer) {
     std::size_t n = std::min(buffer.size(), data_.size() - pos_);
     if (max_read_ > 0 && n > 0) {
       n = std::min(n, std::uniform_int_distribution<std::size_t>(1, max_read_)(rng_));
@@ -45,10 +45,10 @@ class ChunkedReader {
 // Delivers `data` in one read, then fails with `error`.
 class FailingReader {
  public:
-  FailingReader(std::string_view data, platform::IoError error) : data_(data), error_(std::move(error)) {}
+  FailingReader(std::string_view data, IoError error) : data_(data), error_(std::move(error)) {}
 
-  platform::Result<std::size_t, platform::IoError> read(std::span<char> buffer) {
-    if (done_) return platform::make_err(error_);
+  Result<std::size_t, IoError> read(std::span<char> buffer) {
+    if (done_) return make_err(error_);
     const std::size_t n = std::min(buffer.size(), data_.size());
     std::memcpy(buffer.data(), data_.data(), n);
     done_ = true;
@@ -57,8 +57,8 @@ class FailingReader {
 
  private:
   std::string_view data_;
-  platform::IoError error_;
+  IoError error_;
   bool done_ = false;
 };
 
-}  // namespace zk::searcher::testing
+}  // namespace zk::platform::testing
