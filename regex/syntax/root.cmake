@@ -1,9 +1,5 @@
-# The pieces at the root of regex/syntax: UTF-8 sequences of scalar ranges,
-# and the display of parse and translation errors.
-zk_library(syntax SOURCES utf8.cpp DEPS zk_platform)
-
-zk_test(utf8_test SOURCES utf8_test.cpp DEPS zk_syntax)
-
+# The piece at the root of regex/syntax, above the parser and the translator:
+# the display of parse and translation errors.
 zk_library(syntax_error SOURCES error.cpp DEPS zk_syntax_ast zk_syntax_translate)
 zk_test(syntax_error_test SOURCES error_test.cpp DEPS zk_syntax_error)
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::regex::util {
 
@@ -14,7 +14,7 @@ constexpr bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80
 // that start no encoding, too few bytes, bad continuations, overlong forms,
 // surrogates and values above U+10FFFF.
 Utf8Decoded decode_at(std::span<const std::uint8_t> bytes) {
-  std::optional<syntax::DecodedChar> decoded = syntax::decode_utf8(bytes);
+  std::optional<syntax::utf8::DecodedChar> decoded = syntax::utf8::decode_utf8(bytes);
   if (!decoded) return Utf8Decoded::invalid();
   return Utf8Decoded::of(decoded->value);
 }

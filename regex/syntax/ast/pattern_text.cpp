@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::regex::syntax::ast {
 
@@ -18,7 +18,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) { return syntax::is_valid_utf8(bytes_of(bytes)); }
+bool is_valid_utf8(std::string_view bytes) { return utf8::is_valid_utf8(bytes_of(bytes)); }
 
 std::size_t utf8_sequence_length(unsigned char lead) {
   if (lead >= 0xF0) return 4;
@@ -28,12 +28,12 @@ std::size_t utf8_sequence_length(unsigned char lead) {
 }
 
 char32_t decode_utf8_at(std::string_view text, std::size_t offset) {
-  return syntax::decode_utf8(bytes_of(text).subspan(offset))->value;
+  return utf8::decode_utf8(bytes_of(text).subspan(offset))->value;
 }
 
 void append_utf8(std::string& out, char32_t c) {
   std::uint8_t buf[4];
-  const std::size_t n = syntax::encode_utf8(c, buf);
+  const std::size_t n = utf8::encode_utf8(c, buf);
   out.append(reinterpret_cast<const char*>(buf), n);
 }
 

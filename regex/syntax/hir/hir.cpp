@@ -8,7 +8,7 @@
 #include <ostream>
 #include <type_traits>
 
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::regex::syntax::hir {
 
@@ -62,7 +62,7 @@ std::span<Hir> children(HirKind& kind) {
 std::optional<std::vector<std::uint8_t>> ClassUnicode::literal() const {
   if (ranges().size() != 1 || ranges()[0].start != ranges()[0].end) return std::nullopt;
   std::vector<std::uint8_t> bytes;
-  append_utf8(ranges()[0].start, bytes);
+  utf8::append_utf8(ranges()[0].start, bytes);
   return bytes;
 }
 
@@ -77,12 +77,12 @@ std::optional<ClassBytes> ClassUnicode::to_byte_class() const {
 
 std::optional<std::uint64_t> ClassUnicode::minimum_len() const {
   if (is_empty()) return std::nullopt;
-  return utf8_len(ranges().front().start);
+  return utf8::utf8_len(ranges().front().start);
 }
 
 std::optional<std::uint64_t> ClassUnicode::maximum_len() const {
   if (is_empty()) return std::nullopt;
-  return utf8_len(ranges().back().end);
+  return utf8::utf8_len(ranges().back().end);
 }
 
 std::optional<std::vector<std::uint8_t>> ClassBytes::literal() const {
@@ -207,7 +207,7 @@ Properties Properties::literal(std::span<const std::uint8_t> bytes) {
   PropertiesI p;
   p.minimum_len = bytes.size();
   p.maximum_len = bytes.size();
-  p.utf8 = is_valid_utf8(bytes);
+  p.utf8 = utf8::is_valid_utf8(bytes);
   p.static_explicit_captures_len = 0;
   p.literal = true;
   p.alternation_literal = true;
@@ -463,7 +463,7 @@ std::optional<ClassUnicode> single_characters(const std::vector<Hir>& alts) {
   for (const Hir& alt : alts) {
     const Literal* lit = alt.get<Literal>();
     if (!lit) return std::nullopt;
-    std::optional<DecodedChar> c = decode_utf8(lit->bytes);
+    std::optional<utf8::DecodedChar> c = utf8::decode_utf8(lit->bytes);
     if (!c || c->len != lit->bytes.size()) return std::nullopt;
   }
   // Built in one canonicalisation rather than one union per alternative
@@ -471,7 +471,7 @@ std::optional<ClassUnicode> single_characters(const std::vector<Hir>& alts) {
   std::vector<ClassUnicodeRange> ranges;
   ranges.reserve(alts.size());
   for (const Hir& alt : alts) {
-    char32_t c = decode_utf8(alt.get<Literal>()->bytes)->value;
+    char32_t c = utf8::decode_utf8(alt.get<Literal>()->bytes)->value;
     ranges.emplace_back(c, c);
   }
   return ClassUnicode(std::move(ranges));

@@ -10,7 +10,7 @@
 
 #include "regex/syntax/hir/test_backtracker.h"
 #include "regex/syntax/hir/test_builders.h"
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::regex::syntax::hir {
 namespace {
@@ -223,9 +223,9 @@ TEST(HirTest, EqualityIgnoresFoldedFlag) {
 TEST(HirTest, ManySingleCharactersMakeOneClass) {
   std::vector<Hir> alternatives;
   for (char32_t c = 0x100; c < 0x100 + 2 * 30000; c += 2) {
-    if (!is_scalar_value(c)) continue;
+    if (!utf8::is_scalar_value(c)) continue;
     std::vector<std::uint8_t> bytes;
-    append_utf8(c, bytes);
+    utf8::append_utf8(c, bytes);
     alternatives.push_back(Hir::literal(std::move(bytes)));
   }
   const std::size_t n = alternatives.size();

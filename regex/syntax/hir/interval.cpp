@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::regex::syntax::hir {
 
@@ -338,13 +338,13 @@ std::string set_debug_text(const IntervalSet<Range>& set) {
 }  // namespace
 
 std::string debug_scalar(char32_t c) {
-  if (prints_as_code_point(c) || !is_scalar_value(c)) {
+  if (prints_as_code_point(c) || !utf8::is_scalar_value(c)) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%X", static_cast<unsigned>(c));
     return buf;
   }
   std::vector<std::uint8_t> bytes;
-  append_utf8(c, bytes);
+  utf8::append_utf8(c, bytes);
   return "'" + std::string(bytes.begin(), bytes.end()) + "'";
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::regex::syntax::hir {
 namespace {
@@ -460,7 +460,7 @@ void check_canonical(const IntervalSet<Range>& set) {
     const Range& r = set.ranges()[i];
     ASSERT_LE(r.start, r.end);
     if constexpr (std::is_same_v<Range, U>) {
-      ASSERT_TRUE(is_scalar_value(r.start) && is_scalar_value(r.end));
+      ASSERT_TRUE(utf8::is_scalar_value(r.start) && utf8::is_scalar_value(r.end));
     }
     if (i > 0) {
       ASSERT_GT(static_cast<std::uint32_t>(r.start), static_cast<std::uint32_t>(set.ranges()[i - 1].end) + 1);
@@ -556,7 +556,7 @@ TEST(IntervalSetTest, ScalarsAgreeWithStdSet) {
     char32_t v;
     do {
       v = rng() % 0x110000;
-    } while (!is_scalar_value(v));
+    } while (!utf8::is_scalar_value(v));
     universe.endpoints.push_back(v);
   }
   // Probe every endpoint and its scalar neighbours, so that every range

@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "literal/util/byte_frequencies.h"
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::regex::syntax::hir {
 
@@ -383,7 +383,7 @@ LiteralSeq LiteralExtractor::extract_class(const Class& cls) const {
     for (const ClassUnicodeRange& r : u->ranges()) {
       for (char32_t c = r.start;; c = ClassUnicodeRange::increment(c)) {
         std::vector<std::uint8_t> bytes;
-        append_utf8(c, bytes);
+        utf8::append_utf8(c, bytes);
         seq.push(ExtractedLiteral::exact_of(std::move(bytes)));
         if (c == r.end) break;
       }

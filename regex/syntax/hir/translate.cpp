@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "regex/syntax/ast/walk.h"
+#include "regex/syntax/hir/unicode_class.h"
 #include "regex/syntax/unicode/ascii_class.h"
-#include "regex/syntax/unicode/unicode.h"
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::regex::syntax::hir {
 
@@ -332,8 +332,8 @@ class TranslatorVisitor {
       case K::Ascii: {
         const ast::AstAsciiClass& ascii = *item.as_ascii();
         const unicode::AsciiClass& row = ascii_row_of(ascii.kind);
-        HirFrame frame = is_unicode() ? unicode_frame(unicode::ascii_class_unicode(row))
-                                      : bytes_frame(unicode::ascii_class_bytes(row));
+        HirFrame frame = is_unicode() ? unicode_frame(ascii_class_unicode(row))
+                                      : bytes_frame(ascii_class_bytes(row));
         return unite_finished(std::move(frame), ascii.span, ascii.negated);
       }
       case K::Unicode: {
@@ -458,7 +458,7 @@ class TranslatorVisitor {
       }
     }
     std::uint8_t bytes[4];
-    const std::size_t n = encode_utf8(v.ch, bytes);
+    const std::size_t n = utf8::encode_utf8(v.ch, bytes);
     append_literal(std::span<const std::uint8_t>(bytes, n));
     return {};
   }
@@ -678,7 +678,7 @@ class TranslatorVisitor {
 
   platform::Result<ClassUnicode, HirError> unicode_class(const ast::AstUnicodeClass& node) {
     if (!is_unicode()) return error(HirErrorKind::UnicodeNotAllowed, node.span);
-    unicode::LookupResult<ClassUnicode> found = unicode::unicode_class(query_of(node.kind));
+    unicode::LookupResult<ClassUnicode> found = hir::unicode_class(query_of(node.kind));
     if (const auto* failure = std::get_if<unicode::UnicodeLookupFailure>(&found)) {
       return error(error_of(*failure), node.span);
     }
@@ -692,11 +692,11 @@ class TranslatorVisitor {
   platform::Result<Class, HirError> perl_class(const ast::AstPerlClass& node) {
     const unicode::PerlClassKind kind = perl_kind_of(node.kind);
     if (is_unicode()) {
-      ClassUnicode cls = unicode::perl_unicode_class(kind);
+      ClassUnicode cls = perl_unicode_class(kind);
       if (node.negated) cls.negate();
       return Class(std::move(cls));
     }
-    ClassBytes cls = unicode::perl_ascii_class(kind);
+    ClassBytes cls = perl_ascii_class(kind);
     if (node.negated) cls.negate();
     if (translator_->utf8 && !cls.is_ascii()) return error(HirErrorKind::InvalidUtf8, node.span);
     return Class(std::move(cls));

@@ -14,9 +14,9 @@
 
 #include "regex/syntax/ast/parser.h"
 #include "regex/syntax/hir/test_builders.h"
+#include "regex/syntax/hir/unicode_class.h"
 #include "regex/syntax/unicode/escape.h"
-#include "regex/syntax/unicode/unicode.h"
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::regex::syntax::hir {
 namespace {
@@ -83,7 +83,7 @@ Hir negated_b(std::vector<ClassBytesRange> ranges) {
   return Hir::class_(Class(std::move(cls)));
 }
 Hir property(std::string_view name, bool negate = false) {
-  unicode::LookupResult<ClassUnicode> found = unicode::unicode_class(unicode::UnicodePropertyQuery::of_name(name));
+  unicode::LookupResult<ClassUnicode> found = unicode_class(unicode::UnicodePropertyQuery::of_name(name));
   ClassUnicode cls = std::get<ClassUnicode>(std::move(found));
   if (negate) cls.negate();
   return Hir::class_(Class(std::move(cls)));
@@ -262,7 +262,7 @@ TEST(Translate, GroupsAndFlagScopes) {
 }
 
 TEST(Translate, PerlAndUnicodeClasses) {
-  const ClassUnicode digit = unicode::perl_unicode_class(unicode::PerlClassKind::Digit);
+  const ClassUnicode digit = perl_unicode_class(unicode::PerlClassKind::Digit);
   ClassUnicode not_digit = digit;
   not_digit.negate();
   check_all({
@@ -387,8 +387,8 @@ TEST(Translate, BracketedClasses) {
       {"(?i)[a-z&&K]", {}, uclass({{'K', 'K'}, {'k', 'k'}, {kKelvin, kKelvin}})},
       {"[a[^b]]", {}, negated_u({{'b', 'b'}})},
       {"[\\d\\s]", {}, Hir::class_(Class([] {
-         ClassUnicode c = unicode::perl_unicode_class(unicode::PerlClassKind::Digit);
-         c.union_(unicode::perl_unicode_class(unicode::PerlClassKind::Space));
+         ClassUnicode c = perl_unicode_class(unicode::PerlClassKind::Digit);
+         c.union_(perl_unicode_class(unicode::PerlClassKind::Space));
          return c;
        }()))},
       {"[x[a-c&&b-d]]", {}, uclass({{'b', 'c'}, {'x', 'x'}})},
@@ -400,10 +400,10 @@ TEST(Translate, BracketedClasses) {
 TEST(Translate, EveryAsciiClassByName) {
   for (const unicode::AsciiClass& row : unicode::ASCII_CLASSES) {
     const std::string name(row.name);
-    const ClassBytes bytes = unicode::ascii_class_bytes(row);
+    const ClassBytes bytes = ascii_class_bytes(row);
     ClassBytes not_bytes = bytes;
     not_bytes.negate();
-    ClassUnicode scalars = unicode::ascii_class_unicode(row);
+    ClassUnicode scalars = ascii_class_unicode(row);
     ClassUnicode not_scalars = scalars;
     not_scalars.negate();
     check_all({
@@ -524,7 +524,7 @@ TEST(Translate, FlagsFromLists) {
 TEST(Translate, CaseInsensitiveLiteralEqualsItsBracketedClass) {
   auto text_of = [](char32_t c) {
     std::uint8_t bytes[4];
-    const std::size_t n = encode_utf8(c, bytes);
+    const std::size_t n = utf8::encode_utf8(c, bytes);
     return std::string(reinterpret_cast<const char*>(bytes), n);
   };
   // Latin to the enclosed letters, Glagolitic to Coptic and Georgian,

@@ -1,4 +1,4 @@
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::regex::syntax {
+namespace zk::regex::syntax::utf8 {
 namespace {
 
 std::string all_sequences(char32_t start, char32_t end) {
@@ -148,4 +148,4 @@ TEST(Utf8DecodeTest, RejectsInvalidForms) {
 }
 
 }  // namespace
-}  // namespace zk::regex::syntax
+}  // namespace zk::regex::syntax::utf8

@@ -1,32 +1,21 @@
-// Unicode property requests and the Unicode and ASCII forms of the Perl and
-// POSIX-style classes, as character classes.
+// Unicode property requests resolved to their canonical form.
 //
-// A property request (\pL, \p{Greek}, \p{sc=Greek}) is resolved in two
-// steps. First its texts are loosely matched: an "is" prefix, spaces, "-",
-// "_" and non-ASCII bytes are dropped and letters lower-cased, so that
-// "Is_Greek", "greek" and "Grëek" name the same thing. Then the normalised
-// names are looked up in the alias tables, which give a canonical form: a
-// boolean property, a general category (or one of Any, ASCII, Assigned), a
-// script, or a property with a value. The canonical form selects the range
-// tables whose union is the class.
-//
-// Tables may hold runs that start or end inside the surrogate block (the
-// category Other crosses it); such ends are moved to the nearest scalar
-// value when a table becomes a class, and a run of nothing but surrogates is
-// dropped, so no class endpoint is ever a surrogate.
+// A property request (\pL, \p{Greek}, \p{sc=Greek}) is resolved by loose
+// matching: an "is" prefix, spaces, "-", "_" and non-ASCII bytes are dropped
+// and letters lower-cased, so that "Is_Greek", "greek" and "Grëek" name the
+// same thing. Then the normalised names are looked up in the alias tables,
+// which give a canonical form: a boolean property, a general category (or one
+// of Any, ASCII, Assigned), a script, or a property with a value. The
+// classes these forms name are built one layer up, in hir/unicode_class.h.
 //
 // Everything here reads constant tables; a call allocates only the
-// normalised copies of its texts and the class it returns.
+// normalised copies of its texts.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include "regex/syntax/hir/hir.h"
-#include "regex/syntax/unicode/ascii_class.h"
-#include "regex/syntax/unicode/tables.h"
 
 namespace zk::regex::syntax::unicode {
 
@@ -77,27 +66,5 @@ std::string normalize_property_name(std::string_view text);
 
 // The canonical form of `query`, or NoSuchProperty / NoSuchValue.
 LookupResult<ResolvedProperty> resolve_property(const UnicodePropertyQuery& query);
-
-// The class that `query` names, or NoSuchProperty / NoSuchValue.
-LookupResult<hir::ClassUnicode> unicode_class(const UnicodePropertyQuery& query);
-
-// The class of a resolved property, or NoSuchProperty / NoSuchValue when no
-// table holds it (a property without a boolean set, Surrogate, Unknown...).
-LookupResult<hir::ClassUnicode> class_of(const ResolvedProperty& resolved);
-
-// The Unicode \d, \s or \w.
-hir::ClassUnicode perl_unicode_class(PerlClassKind kind);
-
-// The ASCII rows: \d, \s, \w without Unicode (digit, space, word rows).
-hir::ClassBytes perl_ascii_class(PerlClassKind kind);
-
-// An ASCII class (ascii_class.h) as bytes, or as the same scalar values.
-hir::ClassBytes ascii_class_bytes(const AsciiClass& row);
-hir::ClassUnicode ascii_class_unicode(const AsciiClass& row);
-
-// A range table as a class: each run becomes one range with surrogate ends
-// moved out of the block (a start up to U+E000, an end down to U+D7FF), runs
-// left empty by that dropped.
-hir::ClassUnicode class_from_table(RangeTable table);
 
 }  // namespace zk::regex::syntax::unicode

@@ -1,12 +1,12 @@
 // Splitting of scalar-value ranges into UTF-8 byte-range sequences.
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/fatal.h"
 
-namespace zk::regex::syntax {
+namespace zk::regex::syntax::utf8 {
 
 using platform::fatal_internal_error;
 
@@ -107,4 +107,4 @@ std::optional<Utf8Sequence> Utf8Sequences::next() {
   return std::nullopt;
 }
 
-}  // namespace zk::regex::syntax
+}  // namespace zk::regex::syntax::utf8

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::regex::syntax {
+namespace zk::regex::syntax::utf8 {
 
 // Whether `c` is a Unicode scalar value (at most U+10FFFF, not a surrogate).
 constexpr bool is_scalar_value(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
@@ -166,4 +166,4 @@ class Utf8Sequences {
   std::vector<ScalarRange> stack_;
 };
 
-}  // namespace zk::regex::syntax
+}  // namespace zk::regex::syntax::utf8
