@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::searcher::encoding {
 namespace {
 
 void append_code_point(char32_t cp, std::string& out) {
   std::uint8_t buffer[4];
-  const std::size_t n = regex::syntax::encode_utf8(cp, buffer);
+  const std::size_t n = regex::syntax::utf8::encode_utf8(cp, buffer);
   out.append(reinterpret_cast<const char*>(buffer), n);
 }
 

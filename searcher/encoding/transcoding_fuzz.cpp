@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/testing/chunked_reader.h"
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 #include "searcher/encoding/transcoding_reader.h"
 
 namespace {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto mark = zk::searcher::encoding::sniff_byte_order_mark(input)) applied = mark->encoding;
   }
   if (applied == Encoding::Utf16Le || applied == Encoding::Utf16Be) {
-    check(zk::regex::syntax::is_valid_utf8(
+    check(zk::regex::syntax::utf8::is_valid_utf8(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size())));
   }
   return 0;

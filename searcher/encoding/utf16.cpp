@@ -2,14 +2,14 @@
 
 #include <emmintrin.h>
 
-#include "regex/syntax/utf8.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::searcher::encoding {
 namespace {
 
 // Writes code point `cp` (not a surrogate) as UTF-8.
 inline std::size_t put_utf8(char* out, std::uint32_t cp) {
-  return regex::syntax::encode_utf8(static_cast<char32_t>(cp), reinterpret_cast<std::uint8_t*>(out));
+  return regex::syntax::utf8::encode_utf8(static_cast<char32_t>(cp), reinterpret_cast<std::uint8_t*>(out));
 }
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
