@@ -23,48 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/text_haystack.h"
 #include "literal/memmem/memmem.h"
 
 namespace {
 
+using zk::bench::text_haystack;
 using zk::literal::memmem::Finder;
 
 constexpr std::size_t kLarge = std::size_t{256} << 20;
 constexpr std::size_t kSmall = 4096;
-
-std::string generated_text(std::size_t len) {
-  static const char* const kWords[] = {"the", "of", "and", "to", "in", "is", "that", "for",
-                                       "it", "as", "was", "with", "be", "by", "on", "not",
-                                       "he", "this", "are", "or", "his", "from", "at", "which",
-                                       "but", "have", "an", "had", "they", "you", "were", "their",
-                                       "one", "all", "we", "can", "her", "has", "there", "been"};
-  std::mt19937 rng(1);
-  std::uniform_int_distribution<std::size_t> pick(0, std::size(kWords) - 1);
-  std::string out;
-  while (out.size() < len) {
-    out += kWords[pick(rng)];
-    out += rng() % 12 == 0 ? ".\n" : " ";
-  }
-  return out;
-}
-
-// The C headers of this machine concatenated, repeated to `len` bytes.
-std::string text_haystack(std::size_t len) {
-  std::string text;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator("/usr/include", error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_regular_file(error) || it->path().extension() != ".h") continue;
-    std::ifstream file(it->path(), std::ios::binary);
-    text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (text.size() >= len) break;
-  }
-  if (text.empty()) text = generated_text(len);
-  std::string out;
-  out.reserve(len);
-  while (out.size() < len) out.append(text, 0, std::min(text.size(), len - out.size()));
-  return out;
-}
 
 // Needles of bytes rare in text (capitals and punctuation that C rarely
 // uses together) and of its most common bytes.

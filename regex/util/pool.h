@@ -104,16 +104,15 @@ class PoolGuard {
   // for a busy stack to nothing, any other value to its stack. Releasing a
   // handle twice stops the program.
   void release() {
-    const std::uintptr_t owner = std::exchange(owner_, kPoolOwnerReleased);
-    if (heap_value_ != nullptr) {
-      std::unique_ptr<T> value = std::move(heap_value_);
-      if (!discard_) pool_->put_back(std::move(value));
+    if (heap_value_ == nullptr) [[likely]] {
+      const std::uintptr_t owner = std::exchange(owner_, kPoolOwnerReleased);
+      if (owner == kPoolOwnerReleased) [[unlikely]] {
+        platform::fatal_internal_error("pool guard released twice");
+      }
+      pool_->owner_.store(owner, std::memory_order_release);
       return;
     }
-    if (owner == kPoolOwnerReleased) {
-      platform::fatal_internal_error("pool guard released twice");
-    }
-    pool_->owner_.store(owner, std::memory_order_release);
+    release_heap_value();
   }
 
   // The value held; valid until release.
@@ -135,6 +134,13 @@ class PoolGuard {
       : owner_(owner), pool_(pool), discard_(false) {}
   PoolGuard(Pool<T, CreateFn>* pool, std::unique_ptr<T> value, bool discard)
       : heap_value_(std::move(value)), owner_(0), pool_(pool), discard_(discard) {}
+
+  // Kept out of line so that the owner's release inlines.
+  [[gnu::noinline]] void release_heap_value() {
+    owner_ = kPoolOwnerReleased;
+    std::unique_ptr<T> value = std::move(heap_value_);
+    if (!discard_) pool_->put_back(std::move(value));
+  }
 
   // Either a heap value (owner_ is 0) or none and owner_ holds the caller's
   // thread ID (the value is the pool's owner value); owner_ is

@@ -76,8 +76,18 @@ std::optional<SearchSpan> Memmem::prefix(Haystack haystack, SearchSpan span) con
   return SearchSpan{span.start, span.start + needle.size()};
 }
 
-std::optional<SearchSpan> Teddy::find(Haystack haystack, SearchSpan span) const {
-  return from_literal_span(inner.find(as_chars(haystack), to_literal_span(span)));
+// One table load per byte; kept out of line so every caller runs the same
+// loop.
+std::optional<SearchSpan> ByteSet::find(Haystack haystack, SearchSpan span) const {
+  const std::uint8_t* const base = haystack.data();
+  const std::uint8_t* const end = base + span.end;
+  for (const std::uint8_t* at = base + span.start; at < end; ++at) {
+    if (flags[*at]) {
+      const std::size_t offset = static_cast<std::size_t>(at - base);
+      return SearchSpan{offset, offset + 1};
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<SearchSpan> Teddy::prefix(Haystack haystack, SearchSpan span) const {
@@ -156,11 +166,11 @@ std::optional<PrefilterChoice> PrefilterChoice::new_from_byte_strings(
 }
 
 std::string_view PrefilterChoice::name() const {
-  return std::visit([](const auto& kind) { return kind.name(); }, kind_);
+  return visit([](const auto& kind) { return kind.name(); });
 }
 
 void PrefilterChoice::append_debug(std::string& out) const {
-  std::visit([&](const auto& kind) { kind.append_debug(out); }, kind_);
+  visit([&](const auto& kind) { kind.append_debug(out); });
 }
 
 std::string PrefilterChoice::debug() const {
@@ -171,7 +181,7 @@ std::string PrefilterChoice::debug() const {
 
 Prefilter Prefilter::from_choice(PrefilterChoice choice, std::size_t max_needle_len) {
   auto pre = std::make_shared<const PrefilterChoice>(std::move(choice));
-  const bool is_fast = std::visit([](const auto& kind) { return kind.is_fast(); }, pre->kind());
+  const bool is_fast = pre->visit([](const auto& kind) { return kind.is_fast(); });
   return Prefilter(std::move(pre), is_fast, max_needle_len);
 }
 
@@ -185,7 +195,7 @@ std::optional<Prefilter> Prefilter::new_from_byte_strings(util::MatchKind match_
 }
 
 std::size_t Prefilter::memory_usage() const {
-  return std::visit([](const auto& kind) { return kind.memory_usage(); }, pre_->kind());
+  return pre_->visit([](const auto& kind) { return kind.memory_usage(); });
 }
 
 void Prefilter::append_debug(std::string& out) const {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "literal/prefilter/prefilter.h"
+#include "platform/fatal.h"
 #include "literal/bytesearch/bytesearch.h"
 #include "literal/memmem/memmem.h"
 #include "regex/syntax/hir/literal.h"
@@ -149,12 +150,7 @@ struct Memmem {
 // Any of several one-byte needles, by a 256-flag table; the last resort for
 // single bytes when the packed searcher cannot be built.
 struct ByteSet {
-  std::optional<SearchSpan> find(Haystack haystack, SearchSpan span) const {
-    for (std::size_t at = span.start; at < span.end; ++at) {
-      if (flags[haystack[at]]) return SearchSpan{at, at + 1};
-    }
-    return std::nullopt;
-  }
+  std::optional<SearchSpan> find(Haystack haystack, SearchSpan span) const;
   std::optional<SearchSpan> prefix(Haystack haystack, SearchSpan span) const {
     return detail::one_byte_prefix(haystack, span, [&](std::uint8_t b) { return flags[b]; });
   }
@@ -171,7 +167,17 @@ struct ByteSet {
 // Aho-Corasick DFA for prefix tests. Fast only when every needle has at
 // least three bytes, as shorter ones make candidates too frequent.
 struct Teddy {
-  std::optional<SearchSpan> find(Haystack haystack, SearchSpan span) const;
+  // The packed searcher's leftmost-first match: its vector kernel when the
+  // span holds at least its minimum length, else its Rabin-Karp search.
+  std::optional<SearchSpan> find(Haystack haystack, SearchSpan span) const {
+    const std::optional<literal::aho_corasick::Match> found =
+        inner.searcher.find_in(haystack, span.start, span.end);
+    if (!found) return std::nullopt;
+    if (found->end < found->start) [[unlikely]] {
+      platform::fatal_internal_error("invalid match span");
+    }
+    return SearchSpan{static_cast<std::size_t>(found->start), static_cast<std::size_t>(found->end)};
+  }
   std::optional<SearchSpan> prefix(Haystack haystack, SearchSpan span) const;
   std::string_view name() const { return "teddy"; }
   std::size_t memory_usage() const { return static_cast<std::size_t>(inner.memory_usage()); }
@@ -227,6 +233,21 @@ class PrefilterChoice {
   explicit PrefilterChoice(Kind kind) : kind_(std::move(kind)) {}
 
   const Kind& kind() const { return kind_; }
+  // Calls `visitor` with the chosen kind. A switch over the seven
+  // alternatives, so each call site is a direct, inlinable call.
+  template <class Visitor>
+  decltype(auto) visit(Visitor&& visitor) const {
+    static_assert(std::variant_size_v<Kind> == 7);
+    switch (kind_.index()) {
+      case 0: return visitor(*std::get_if<0>(&kind_));
+      case 1: return visitor(*std::get_if<1>(&kind_));
+      case 2: return visitor(*std::get_if<2>(&kind_));
+      case 3: return visitor(*std::get_if<3>(&kind_));
+      case 4: return visitor(*std::get_if<4>(&kind_));
+      case 5: return visitor(*std::get_if<5>(&kind_));
+      default: return visitor(*std::get_if<6>(&kind_));
+    }
+  }
   // The chosen kind's short name.
   std::string_view name() const;
   std::string debug() const;
@@ -248,12 +269,11 @@ class Prefilter {
 
   // The leftmost candidate in the span.
   std::optional<SearchSpan> find(Haystack haystack, SearchSpan span) const {
-    return std::visit([&](const auto& kind) { return kind.find(haystack, span); }, pre_->kind());
+    return pre_->visit([&](const auto& kind) { return kind.find(haystack, span); });
   }
   // A candidate beginning exactly at the span start.
   std::optional<SearchSpan> prefix(Haystack haystack, SearchSpan span) const {
-    return std::visit([&](const auto& kind) { return kind.prefix(haystack, span); },
-                      pre_->kind());
+    return pre_->visit([&](const auto& kind) { return kind.prefix(haystack, span); });
   }
   std::size_t memory_usage() const;
   // The kind's `is_fast`, asked once when the handle was made.
