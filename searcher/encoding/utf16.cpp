@@ -14,29 +14,69 @@ inline std::size_t put_utf8(char* out, std::uint32_t cp) {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
-// Eight units of 16 input bytes as eight ASCII bytes, when all are ASCII.
+// Writes the eight units of 16 input bytes to `out` as bytes (only the
+// leading ASCII ones are meaningful) and answers how many units lead that
+// are ASCII, 0 to 8.
 template <bool BigEndian>
-inline bool ascii_block(const char* in, char* out) {
+inline std::size_t ascii_prefix(const char* in, char* out) {
   __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   if constexpr (BigEndian) {
     units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
   }
   const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+  const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
-  return true;
+  if (ascii == 0xFFFF) return 8;
+  return static_cast<std::size_t>(__builtin_ctz(~ascii)) / 2;
 }
 
 template <bool BigEndian>
-std::size_t ascii_run(const char* in, std::size_t in_len, char* out, std::size_t out_len, std::size_t& consumed) {
-  std::size_t i = 0;
-  std::size_t o = 0;
-  while (i + 16 <= in_len && o + 8 <= out_len && ascii_block<BigEndian>(in + i, out + o)) {
-    i += 16;
-    o += 8;
+inline std::uint16_t load_unit(const char* in) {
+  const auto b0 = static_cast<std::uint8_t>(in[0]);
+  const auto b1 = static_cast<std::uint8_t>(in[1]);
+  return BigEndian ? static_cast<std::uint16_t>((b0 << 8) | b1) : static_cast<std::uint16_t>((b1 << 8) | b0);
+}
+
+inline bool is_lead_surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool is_trail_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Decodes whole units while no byte or lead surrogate is pending, the input
+// holds a whole unit and the output has room for U+FFFD and one more
+// character. Stops at a lead surrogate that ends the input, leaving it
+// unconsumed.
+template <bool BigEndian>
+inline void decode_units(const char* in, std::size_t in_len, char* out, std::size_t out_len, std::size_t& i,
+                         std::size_t& o) {
+  for (;;) {
+    while (in_len - i >= 16 && out_len - o >= 8) {
+      const std::size_t ascii = ascii_prefix<BigEndian>(in + i, out + o);
+      i += 2 * ascii;
+      o += ascii;
+      if (ascii < 8) break;
+    }
+    if (in_len - i < 2 || out_len - o < 6) return;
+    const std::uint16_t unit = load_unit<BigEndian>(in + i);
+    if (!is_lead_surrogate(unit) && !is_trail_surrogate(unit)) {
+      i += 2;
+      o += put_utf8(out + o, unit);
+      continue;
+    }
+    if (is_trail_surrogate(unit)) {
+      i += 2;
+      o += put_utf8(out + o, kReplacement);
+      continue;
+    }
+    if (in_len - i < 4) return;
+    const std::uint16_t next = load_unit<BigEndian>(in + i + 2);
+    if (is_trail_surrogate(next)) {
+      i += 4;
+      o += put_utf8(out + o, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) + (next - 0xDC00));
+    } else {
+      // The lead is unpaired; the next unit is decoded afresh.
+      i += 2;
+      o += put_utf8(out + o, kReplacement);
+    }
   }
-  consumed = i;
-  return o;
 }
 
 }  // namespace
@@ -49,11 +89,12 @@ Utf16Decoder::Progress Utf16Decoder::decode(std::string_view input, std::span<ch
   std::size_t i = 0;
   std::size_t o = 0;
   while (i < in_len) {
-    if (!has_lead_byte_ && lead_surrogate_ == 0 && in_len - i >= 16) {
-      std::size_t used = 0;
-      o += big_endian_ ? ascii_run<true>(in + i, in_len - i, out + o, out_len - o, used)
-                       : ascii_run<false>(in + i, in_len - i, out + o, out_len - o, used);
-      i += used;
+    if (!has_lead_byte_ && lead_surrogate_ == 0) {
+      if (big_endian_) {
+        decode_units<true>(in, in_len, out, out_len, i, o);
+      } else {
+        decode_units<false>(in, in_len, out, out_len, i, o);
+      }
       if (i == in_len) break;
     }
     const auto byte = static_cast<std::uint8_t>(in[i]);
