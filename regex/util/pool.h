@@ -79,6 +79,8 @@ struct alignas(64) CacheLineStack {
   std::vector<std::unique_ptr<T>> values;
 };
 
+static_assert(sizeof(CacheLineStack<int>) % 64 == 0 && alignof(CacheLineStack<int>) == 64);
+
 template <class T, class CreateFn>
 class Pool;
 
