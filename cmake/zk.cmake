@@ -101,3 +101,23 @@ function(zk_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zk_options ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# zk_bench_peer(TARGET MODULE DEFINITION)
+# Links the benchmark TARGET with a peer library found through pkg-config
+# MODULE and defines DEFINITION=1 for it; without the module it says so, and
+# the benchmark measures zk alone. Peers are linked into benchmarks only.
+function(zk_bench_peer target module definition)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(ZK_PEER_${definition} QUIET IMPORTED_TARGET ${module})
+  endif()
+  if(ZK_PEER_${definition}_FOUND)
+    target_link_libraries(${target} PRIVATE PkgConfig::ZK_PEER_${definition})
+    target_compile_definitions(${target} PRIVATE ${definition}=1)
+  else()
+    message(STATUS "${target}: ${module} not found, measuring zk alone")
+  endif()
+endfunction()
