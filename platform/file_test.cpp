@@ -95,5 +95,28 @@ TEST(File, InterruptedReadsAreRetried) {
   EXPECT_EQ(std::string(buffer, read.value()), "late");
 }
 
+TEST(StdinReader, ReadsStandardInputToItsEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+  ::close(fds[0]);
+  ASSERT_EQ(::write(fds[1], "from stdin\n", 11), 11);
+  ::close(fds[1]);
+  StdinReader reader;
+  std::string read;
+  char buffer[4];
+  Result<std::size_t, IoError> n = reader.read(buffer);
+  while (n.ok() && n.value() > 0) {
+    read.append(buffer, n.value());
+    n = reader.read(buffer);
+  }
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ASSERT_TRUE(n.ok()) << n.error().display();
+  EXPECT_EQ(read, "from stdin\n");
+}
+
 }  // namespace
 }  // namespace zk::platform
