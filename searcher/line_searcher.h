@@ -129,10 +129,11 @@ class BufferLoan {
 // Owned by one thread; copied once per worker thread.
 class LineSearcher {
  public:
+  // A copy has the same settings and its own buffers with the same contents
+  // (moving copies too). Copying into a searcher whose buffer is lent is a
+  // broken invariant.
   LineSearcher(const LineSearcher& other);
   LineSearcher& operator=(const LineSearcher& other);
-  LineSearcher(LineSearcher&&) = delete;
-  LineSearcher& operator=(LineSearcher&&) = delete;
 
   // The settings as built (contexts zeroed under passthru).
   const LineSearcherConfig& config() const { return config_; }

@@ -151,6 +151,11 @@ TEST(LineSearcher, CopiesHaveTheirOwnBuffersWithTheSameContents) {
   EXPECT_EQ(copy.multi_line_buffer(), "kept");
   searcher.borrow_multi_line_buffer()->assign("changed");
   EXPECT_EQ(copy.multi_line_buffer(), "kept");
+  std::vector<LineSearcher> per_thread;
+  per_thread.push_back(std::move(searcher));
+  per_thread.push_back(copy);
+  EXPECT_EQ(per_thread[0].multi_line_buffer(), "changed");
+  EXPECT_EQ(per_thread[1].multi_line_buffer(), "kept");
 }
 
 TEST(LineSearcherDeathTest, BorrowingABufferInUse) {
