@@ -1,0 +1,270 @@
+// The JSON writer: a streaming writer in the compact or the indented layout,
+// and the small JSON value (null, unsigned integers, strings, arrays and
+// objects whose members keep their insertion order) that it can write.
+//
+// The writer sends its bytes straight to an output as it goes, without
+// building a value first: strings are written as runs of their own bytes
+// between the escapes, never copied. The compact layout has no whitespace;
+// the indented one puts each member or element on its own line, indented
+// two spaces per level, with ": " after keys. In strings '"' and '\' are
+// escaped, 0x08 0x09 0x0A 0x0C 0x0D become \b \t \n \f \r, other bytes
+// below 0x20 \u00xx (lower-case hex); every other byte, 0x7F and non-ASCII
+// included, is written unchanged. The first error of the output stops the
+// writer; it is kept and returned by `finish`. Writing a value uses an
+// explicit stack, so nesting depth costs heap, not call depth. Values are
+// built by the program (the statistics and the summary), never from input,
+// so their depth is the program's own.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/fatal.h"
+#include "platform/result.h"
+
+namespace zk::printer {
+
+enum class JsonLayout : std::uint8_t { Compact, Indented };
+
+// A JSON value. Objects keep their members in insertion order.
+class JsonValue {
+ public:
+  enum class Kind : std::uint8_t { Null, Unsigned, String, Array, Object };
+  using Member = std::pair<std::string, JsonValue>;
+
+  // null.
+  JsonValue() = default;
+  static JsonValue null() { return JsonValue(); }
+  static JsonValue unsigned_integer(std::uint64_t value);
+  // A string of UTF-8 bytes.
+  static JsonValue string(std::string text);
+  static JsonValue array();
+  static JsonValue object();
+
+  Kind kind() const { return kind_; }
+  std::uint64_t as_unsigned() const { return number_; }
+  const std::string& as_string() const { return text_; }
+  const std::vector<JsonValue>& elements() const { return elements_; }
+  const std::vector<Member>& members() const { return members_; }
+
+  // Appends an element to an array; returns it.
+  JsonValue& push(JsonValue element);
+  // Sets a member of an object: a new key goes last, a present one keeps its
+  // place and takes the new value. Returns the member's value.
+  JsonValue& insert(std::string key, JsonValue value);
+  // The member named `key`, or null when absent (or not an object).
+  const JsonValue* find(std::string_view key) const;
+
+  friend bool operator==(const JsonValue&, const JsonValue&) = default;
+
+ private:
+  Kind kind_ = Kind::Null;
+  std::uint64_t number_ = 0;
+  std::string text_;
+  std::vector<JsonValue> elements_;
+  std::vector<Member> members_;
+};
+
+// A streaming writer over `Out`, which offers
+// `Result<void, E> write_all(std::span<const std::uint8_t>)`. The caller
+// writes one value: begin and end containers, keys inside objects, scalars.
+// Misuse (a key outside an object, an unbalanced end) is a broken invariant.
+template <typename Out>
+class JsonWriter {
+ public:
+  using Error = std::remove_cvref_t<decltype(std::declval<Out&>().write_all(std::span<const std::uint8_t>()).error())>;
+
+  JsonWriter(Out& out, JsonLayout layout) : out_(&out), layout_(layout) {}
+
+  void begin_object() { open('{', true); }
+  void end_object() { close('}', true); }
+  void begin_array() { open('[', false); }
+  void end_array() { close(']', false); }
+
+  // A member's key; the member's value follows.
+  void key(std::string_view name) {
+    if (levels_.empty() || !levels_.back().is_object || expecting_value_) {
+      platform::fatal_internal_error("JSON writer: key outside an object or after another key");
+    }
+    separate(levels_.back());
+    write_string_bytes(name);
+    write(layout_ == JsonLayout::Compact ? std::string_view(":") : std::string_view(": "));
+    expecting_value_ = true;
+  }
+
+  void string(std::string_view text) {
+    before_value();
+    write_string_bytes(text);
+  }
+  void unsigned_integer(std::uint64_t value) {
+    before_value();
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  void null() {
+    before_value();
+    write("null");
+  }
+
+  // Writes a whole value at the current position.
+  void value(const JsonValue& root);
+
+  // Success, or the first error of the output. Containers must be closed.
+  platform::Result<void, Error> finish() {
+    if (!levels_.empty()) platform::fatal_internal_error("JSON writer: finished with open containers");
+    if (error_) return platform::make_err(std::move(*error_));
+    return {};
+  }
+
+ private:
+  struct Level {
+    bool is_object;
+    bool has_members;
+  };
+
+  void write(std::string_view bytes) {
+    if (error_ || bytes.empty()) return;
+    auto written = out_->write_all(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!written.ok()) error_.emplace(std::move(written).error());
+  }
+
+  void newline_and_indent() {
+    static constexpr std::string_view kSpaces = "                                                                ";
+    write("\n");
+    std::size_t indent = 2 * levels_.size();
+    while (indent > 0) {
+      const std::size_t piece = indent < kSpaces.size() ? indent : kSpaces.size();
+      write(kSpaces.substr(0, piece));
+      indent -= piece;
+    }
+  }
+
+  // The separator and indentation before a member or an element.
+  void separate(Level& level) {
+    if (level.has_members) write(",");
+    if (layout_ == JsonLayout::Indented) newline_and_indent();
+    level.has_members = true;
+  }
+
+  void before_value() {
+    if (expecting_value_) {
+      expecting_value_ = false;
+      return;
+    }
+    if (levels_.empty()) return;
+    if (levels_.back().is_object) platform::fatal_internal_error("JSON writer: object member without a key");
+    separate(levels_.back());
+  }
+
+  void open(char bracket, bool is_object) {
+    before_value();
+    const char text[1] = {bracket};
+    write(std::string_view(text, 1));
+    levels_.push_back(Level{is_object, false});
+  }
+
+  void close(char bracket, bool is_object) {
+    if (levels_.empty() || levels_.back().is_object != is_object || expecting_value_) {
+      platform::fatal_internal_error("JSON writer: unbalanced end of a container");
+    }
+    const bool had_members = levels_.back().has_members;
+    levels_.pop_back();
+    if (had_members && layout_ == JsonLayout::Indented) newline_and_indent();
+    const char text[1] = {bracket};
+    write(std::string_view(text, 1));
+  }
+
+  void write_string_bytes(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    write("\"");
+    std::size_t run_start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+      write(text.substr(run_start, i - run_start));
+      run_start = i + 1;
+      switch (byte) {
+        case '"': write("\\\""); break;
+        case '\\': write("\\\\"); break;
+        case 0x08: write("\\b"); break;
+        case 0x09: write("\\t"); break;
+        case 0x0A: write("\\n"); break;
+        case 0x0C: write("\\f"); break;
+        case 0x0D: write("\\r"); break;
+        default: {
+          const char escape[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+          write(std::string_view(escape, 6));
+        }
+      }
+    }
+    write(text.substr(run_start));
+    write("\"");
+  }
+
+  Out* out_;
+  JsonLayout layout_;
+  std::vector<Level> levels_;
+  bool expecting_value_ = false;
+  std::optional<Error> error_;
+};
+
+template <typename Out>
+void JsonWriter<Out>::value(const JsonValue& root) {
+  // Each frame is a container being written and the index of its next child.
+  struct Frame {
+    const JsonValue* container;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  const JsonValue* current = &root;
+  for (;;) {
+    if (current != nullptr) {
+      switch (current->kind()) {
+        case JsonValue::Kind::Null: null(); break;
+        case JsonValue::Kind::Unsigned: unsigned_integer(current->as_unsigned()); break;
+        case JsonValue::Kind::String: string(current->as_string()); break;
+        case JsonValue::Kind::Array:
+          begin_array();
+          stack.push_back(Frame{current, 0});
+          break;
+        case JsonValue::Kind::Object:
+          begin_object();
+          stack.push_back(Frame{current, 0});
+          break;
+      }
+      current = nullptr;
+    }
+    if (stack.empty()) return;
+    Frame& top = stack.back();
+    if (top.container->kind() == JsonValue::Kind::Array) {
+      if (top.next < top.container->elements().size()) {
+        current = &top.container->elements()[top.next++];
+        continue;
+      }
+      end_array();
+    } else {
+      if (top.next < top.container->members().size()) {
+        const JsonValue::Member& member = top.container->members()[top.next++];
+        key(member.first);
+        current = &member.second;
+        continue;
+      }
+      end_object();
+    }
+    stack.pop_back();
+  }
+}
+
+// The text of `value` in `layout`.
+std::string to_json_text(const JsonValue& value, JsonLayout layout);
+
+}  // namespace zk::printer
