@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <set>
@@ -31,6 +32,8 @@ struct Pattern {
   const char* name;
   std::string text;
   std::optional<std::uint64_t> limit;  // the NFA size limit (and RE2's max_mem)
+  // RE2's \w is ASCII only: give it the ranges of ours instead.
+  bool explicit_class_for_re2 = false;
 };
 
 std::string word_alternation() {
@@ -50,7 +53,7 @@ std::string word_alternation() {
 
 const std::vector<Pattern>& patterns() {
   static const std::vector<Pattern> all = {
-      {"word", "\\w", std::nullopt},
+      {"word", "\\w", std::nullopt, true},
       {"letter", "\\pL", std::nullopt},
       {"not_a", "[^a]", std::nullopt},
       {"words_100k", word_alternation(), std::nullopt},
@@ -125,14 +128,31 @@ void BM_ParseTranslateCompile(benchmark::State& state, const Pattern* p) {
 }
 
 #ifdef ZK_BENCH_RE2
+// The pattern RE2 compiles for `p`: the same text, or the class of our
+// translation spelled out range by range.
+std::string re2_pattern(const Pattern& p) {
+  if (!p.explicit_class_for_re2) return p.text;
+  std::optional<syntax::hir::Hir> hir = translate(p.text);
+  const auto* cls = hir ? hir->get<syntax::hir::Class>() : nullptr;
+  if (cls == nullptr || cls->unicode() == nullptr) return p.text;
+  std::string out = "[";
+  char buf[32];
+  for (const auto& r : cls->unicode()->ranges()) {
+    std::snprintf(buf, sizeof buf, "\\x{%X}-\\x{%X}", static_cast<unsigned>(r.start), static_cast<unsigned>(r.end));
+    out += buf;
+  }
+  return out + "]";
+}
+
 void BM_Re2Constructor(benchmark::State& state, const Pattern* p) {
+  const std::string pattern = re2_pattern(*p);
   RE2::Options options;
   options.set_log_errors(false);
   options.set_max_mem(p->limit ? static_cast<std::int64_t>(*p->limit) : std::int64_t{1} << 32);
   bool ok = false;
   std::size_t program = 0;
   for (auto _ : state) {
-    RE2 re(p->text, options);
+    RE2 re(pattern, options);
     ok = re.ok();
     program = ok ? static_cast<std::size_t>(re.ProgramSize()) : 0;
     benchmark::DoNotOptimize(&re);

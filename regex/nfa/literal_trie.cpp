@@ -66,27 +66,37 @@ BuildResult<Fragment> LiteralTrie::compile(Builder& builder) const {
     return {s.active_start(), static_cast<std::uint32_t>(s.transitions.size())};
   };
 
+  // Frames below `depth` are live; frames above keep their lists' storage
+  // for the next visit at that depth.
   std::vector<Frame> stack;
-  stack.push_back(Frame{0, 0, chunk_bounds(states_[0], 0).first, {}, {}});
+  std::size_t depth = 0;
+  auto open = [&](std::uint32_t id) {
+    if (depth == stack.size()) stack.emplace_back();
+    Frame& frame = stack[depth++];
+    frame.state = id;
+    frame.chunk = 0;
+    frame.next_transition = chunk_bounds(states_[id], 0).first;
+    frame.alternates.clear();
+    frame.sparse.clear();
+  };
+  open(0);
   while (true) {
-    Frame& frame = stack.back();
+    Frame& frame = stack[depth - 1];
     const TrieState& state = states_[frame.state];
-    const auto [chunk_start, chunk_end] = chunk_bounds(state, frame.chunk);
-    (void)chunk_start;
+    const std::uint32_t chunk_end = chunk_bounds(state, frame.chunk).second;
     if (frame.next_transition < chunk_end) {
       const TrieTransition t = state.transitions[frame.next_transition++];
       if (states_[t.next].is_leaf()) {
         frame.sparse.push_back(Transition{t.byte, t.byte, end});
       } else {
         frame.sparse.push_back(Transition{t.byte, t.byte, StateID::new_unchecked(0)});
-        const std::uint32_t first = chunk_bounds(states_[t.next], 0).first;
-        stack.push_back(Frame{t.next, 0, first, {}, {}});
+        open(t.next);
       }
       continue;
     }
     if (!frame.sparse.empty()) {
       BuildResult<StateID> emitted = frame.sparse.size() == 1 ? builder.add_range(frame.sparse[0])
-                                                              : builder.add_sparse(std::move(frame.sparse));
+                                                              : builder.add_sparse(frame.sparse);
       if (!emitted.ok()) return std::move(emitted).take_error();
       frame.alternates.push_back(emitted.value());
       frame.sparse.clear();
@@ -98,11 +108,11 @@ BuildResult<Fragment> LiteralTrie::compile(Builder& builder) const {
       frame.next_transition = chunk_bounds(state, frame.chunk).first;
       continue;
     }
-    BuildResult<StateID> joined = builder.add_union(std::move(frame.alternates));
+    BuildResult<StateID> joined = builder.add_union(frame.alternates);
     if (!joined.ok()) return std::move(joined).take_error();
-    stack.pop_back();
-    if (stack.empty()) return Fragment{joined.value(), end};
-    stack.back().sparse.back().next = joined.value();
+    --depth;
+    if (depth == 0) return Fragment{joined.value(), end};
+    stack[depth - 1].sparse.back().next = joined.value();
   }
 }
 

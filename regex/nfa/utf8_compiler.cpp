@@ -4,23 +4,34 @@
 #include "regex/nfa/utf8_compiler.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "platform/fatal.h"
 
 namespace zk::regex::nfa::thompson {
 
-void Utf8BoundedCache::clear() {
-  if (slots_.empty()) {
-    slots_.assign(capacity_, Slot{});
-    version_ = 0;
+namespace {
+
+// The shared generation rule of both caches: the first clear allocates,
+// later clears bump the version, and the bump that wraps to 0 allocates
+// afresh so that no stale slot looks current.
+template <typename Slots>
+void next_generation(Slots& slots, std::uint16_t& version, std::size_t capacity) {
+  if (slots.empty()) {
+    slots.allocate(capacity);
+    version = 0;
     return;
   }
-  version_ = static_cast<std::uint16_t>(version_ + 1);
-  if (version_ == 0) {
-    // Every slot could now look current: start over with fresh ones.
-    std::vector<Slot> fresh(capacity_);
-    slots_.swap(fresh);
-  }
+  version = static_cast<std::uint16_t>(version + 1);
+  if (version == 0) slots.allocate(capacity);
+}
+
+}  // namespace
+
+void Utf8BoundedCache::clear() {
+  keys_.clear();
+  next_generation(slots_, version_, capacity_);
 }
 
 std::uint64_t Utf8BoundedCache::hash(std::span<const Transition> key) {
@@ -34,34 +45,24 @@ std::uint64_t Utf8BoundedCache::hash(std::span<const Transition> key) {
 }
 
 std::optional<StateID> Utf8BoundedCache::get(std::span<const Transition> key, std::uint64_t hash) const {
-  if (slots_.empty()) return std::nullopt;
+  if (slots_.empty() || key.empty()) return std::nullopt;
   const Slot& slot = slots_[hash % capacity_];
-  if (slot.version != version_ || !std::equal(slot.key.begin(), slot.key.end(), key.begin(), key.end())) {
-    return std::nullopt;
-  }
-  return slot.value;
+  if (slot.stored_version != std::uint32_t{version_} + 1 || slot.key_len != key.size()) return std::nullopt;
+  if (!std::equal(key.begin(), key.end(), keys_.begin() + slot.key_start)) return std::nullopt;
+  return StateID::new_unchecked(slot.value);
 }
 
 void Utf8BoundedCache::set(std::span<const Transition> key, std::uint64_t hash, StateID value) {
-  if (slots_.empty()) return;
+  if (slots_.empty() || key.empty() || keys_.size() + key.size() > UINT32_MAX) return;
   Slot& slot = slots_[hash % capacity_];
-  slot.version = version_;
-  slot.key.assign(key.begin(), key.end());
-  slot.value = value;
+  slot.stored_version = std::uint32_t{version_} + 1;
+  slot.key_start = static_cast<std::uint32_t>(keys_.size());
+  slot.key_len = static_cast<std::uint32_t>(key.size());
+  slot.value = value.as_u32();
+  keys_.insert(keys_.end(), key.begin(), key.end());
 }
 
-void Utf8SuffixCache::clear() {
-  if (slots_.empty()) {
-    slots_.assign(capacity_, Slot{});
-    version_ = 0;
-    return;
-  }
-  version_ = static_cast<std::uint16_t>(version_ + 1);
-  if (version_ == 0) {
-    std::vector<Slot> fresh(capacity_);
-    slots_.swap(fresh);
-  }
-}
+void Utf8SuffixCache::clear() { next_generation(slots_, version_, capacity_); }
 
 std::uint64_t Utf8SuffixCache::hash(const Key& key) {
   std::uint64_t h = kFnvOffsetBasis;
@@ -74,16 +75,21 @@ std::uint64_t Utf8SuffixCache::hash(const Key& key) {
 std::optional<StateID> Utf8SuffixCache::get(const Key& key, std::uint64_t hash) const {
   if (slots_.empty()) return std::nullopt;
   const Slot& slot = slots_[hash % capacity_];
-  if (slot.version != version_ || !(slot.key == key)) return std::nullopt;
-  return slot.value;
+  if (slot.stored_version != std::uint32_t{version_} + 1 || slot.from != key.from.as_u32() ||
+      slot.start != key.start || slot.end != key.end) {
+    return std::nullopt;
+  }
+  return StateID::new_unchecked(slot.value);
 }
 
 void Utf8SuffixCache::set(const Key& key, std::uint64_t hash, StateID value) {
   if (slots_.empty()) return;
   Slot& slot = slots_[hash % capacity_];
-  slot.key = key;
-  slot.value = value;
-  slot.version = version_;
+  slot.from = key.from.as_u32();
+  slot.start = key.start;
+  slot.end = key.end;
+  slot.stored_version = std::uint32_t{version_} + 1;
+  slot.value = value.as_u32();
 }
 
 BuildResult<Utf8AutomatonBuilder> Utf8AutomatonBuilder::create(Builder& builder, Utf8State& state) {

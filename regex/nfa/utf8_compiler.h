@@ -19,10 +19,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "platform/fatal.h"
 #include "regex/nfa/builder.h"
 #include "regex/syntax/hir/hir.h"
 #include "regex/syntax/utf8/utf8.h"
@@ -36,7 +39,31 @@ inline constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
 inline constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 constexpr std::uint64_t fnv_step(std::uint64_t hash, std::uint64_t value) { return (hash ^ value) * kFnvPrime; }
 
+// The slot storage of both caches: `capacity` zeroed slots from the
+// allocator (a large zeroed block costs no writes until it is touched).
+// A slot records version + 1, so zeroed memory holds only empty slots.
+template <typename Slot>
+class ZeroedSlots {
+ public:
+  // Replaces the slots by `capacity` zeroed ones.
+  void allocate(std::size_t capacity) {
+    slots_.reset(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
+    if (slots_ == nullptr) platform::fatal_internal_error("out of memory for the UTF-8 compilation cache");
+  }
+  bool empty() const { return slots_ == nullptr; }
+  Slot& operator[](std::size_t i) { return slots_.get()[i]; }
+  const Slot& operator[](std::size_t i) const { return slots_.get()[i]; }
+
+ private:
+  struct Free {
+    void operator()(Slot* p) const { std::free(p); }
+  };
+  std::unique_ptr<Slot, Free> slots_;
+};
+
 // Transition lists to the Sparse states built for them (forward compiler).
+// The keys of the current generation live in one arena that every clear
+// empties, so a slot is three words.
 class Utf8BoundedCache {
  public:
   static constexpr std::size_t kCapacity = 10000;
@@ -48,7 +75,8 @@ class Utf8BoundedCache {
   void clear();
   // FNV-1a over each transition's start byte, end byte and next ID.
   static std::uint64_t hash(std::span<const Transition> key);
-  // The state stored for `key` in the current generation, if any.
+  // The state stored for `key` in the current generation, if any. The empty
+  // list is never stored, so it never hits a fresh slot.
   std::optional<StateID> get(std::span<const Transition> key, std::uint64_t hash) const;
   // Stores `key` -> `value` in its slot, replacing whatever was there.
   void set(std::span<const Transition> key, std::uint64_t hash, StateID value);
@@ -58,14 +86,16 @@ class Utf8BoundedCache {
 
  private:
   struct Slot {
-    std::uint16_t version = 0;
-    std::vector<Transition> key;
-    StateID value;
+    std::uint32_t stored_version;  // version + 1; 0 for a slot never stored
+    std::uint32_t key_start;       // the key's place in `keys_`
+    std::uint32_t key_len;
+    std::uint32_t value;
   };
 
   std::size_t capacity_;
   std::uint16_t version_ = 0;
-  std::vector<Slot> slots_;
+  ZeroedSlots<Slot> slots_;
+  std::vector<Transition> keys_;
 };
 
 // (target, byte range) pairs to the ByteRange states built for them
@@ -95,14 +125,16 @@ class Utf8SuffixCache {
 
  private:
   struct Slot {
-    Key key;
-    StateID value;
-    std::uint16_t version = 0;
+    std::uint32_t from;
+    std::uint8_t start;
+    std::uint8_t end;
+    std::uint32_t stored_version;  // version + 1; 0 for a slot never stored
+    std::uint32_t value;
   };
 
   std::size_t capacity_;
   std::uint16_t version_ = 0;
-  std::vector<Slot> slots_;
+  ZeroedSlots<Slot> slots_;
 };
 
 // A node of the forward compiler's pending stack: the finished transitions

@@ -87,6 +87,20 @@ TEST(Utf8CacheTest, CollisionsCompareKeys) {
   EXPECT_EQ(suffix.get({sid(1), 0x80, 0xBF}, 0), std::optional<StateID>(sid(2)));
 }
 
+TEST(Utf8CacheTest, FreshSlotsNeverHit) {
+  // A slot never stored must not answer for the key that zeroed memory
+  // looks like: the empty list, or (state 0, byte 0, byte 0).
+  Utf8BoundedCache cache;
+  cache.clear();
+  EXPECT_EQ(cache.get({}, Utf8BoundedCache::hash({})), std::nullopt);
+  cache.set({}, Utf8BoundedCache::hash({}), sid(5));
+  EXPECT_EQ(cache.get({}, Utf8BoundedCache::hash({})), std::nullopt);
+  Utf8SuffixCache suffix;
+  suffix.clear();
+  const Utf8SuffixCache::Key zero{sid(0), 0, 0};
+  EXPECT_EQ(suffix.get(zero, Utf8SuffixCache::hash(zero)), std::nullopt);
+}
+
 TEST(Utf8CacheTest, HashesAreFnv1a) {
   std::uint64_t expected = 0xcbf29ce484222325ULL;
   for (std::uint64_t v : {0x80ULL, 0xBFULL, 7ULL}) expected = (expected ^ v) * 0x100000001b3ULL;
