@@ -4,11 +4,9 @@
 #include "platform/descriptor.h"
 
 #include <fcntl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,11 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "platform/testing/interrupting_timer.h"
 
 namespace zk::platform {
 namespace {
-
-void ignore_signal(int) {}
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -58,29 +55,23 @@ TEST(Descriptor, InterruptedWritesAreRetried) {
   ASSERT_EQ(errno, EAGAIN);
   ASSERT_EQ(::fcntl(ends.write_end, F_SETFL, 0), 0);
 
-  struct sigaction action = {};
-  action.sa_handler = ignore_signal;  // no SA_RESTART: the blocked write fails with EINTR
-  struct sigaction previous = {};
-  ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
-  struct itimerval timer = {};
-  timer.it_value.tv_usec = 5000;
-  timer.it_interval.tv_usec = 5000;
-  ASSERT_EQ(::setitimer(ITIMER_REAL, &timer, nullptr), 0);
   std::string drained;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    char buffer[65536];
-    while (drained.size() < filled + 4) {
-      const auto n = read_retrying(ends.read_end, buffer);
-      if (!n.ok() || n.value() == 0) break;
-      drained.append(buffer, n.value());
-    }
-  });
-  const auto written = write_to_descriptor(ends.write_end, bytes_of("late"));
-  reader.join();
-  timer = {};
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
-  ::sigaction(SIGALRM, &previous, nullptr);
+  Result<std::size_t, IoError> written = make_err(IoError::other("not written"));
+  {
+    const testing::InterruptingTimer interrupts;
+    ASSERT_TRUE(interrupts.installed());
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      char buffer[65536];
+      while (drained.size() < filled + 4) {
+        const auto n = read_retrying(ends.read_end, buffer);
+        if (!n.ok() || n.value() == 0) break;
+        drained.append(buffer, n.value());
+      }
+    });
+    written = write_to_descriptor(ends.write_end, bytes_of("late"));
+    reader.join();
+  }
   close_descriptor(ends.read_end);
   close_descriptor(ends.write_end);
   ASSERT_TRUE(written.ok()) << written.error().debug();

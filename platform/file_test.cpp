@@ -2,16 +2,16 @@
 // directory, and reads that a signal interrupts before data arrives.
 #include "platform/file.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/interrupting_timer.h"
 
 namespace zk::platform {
 namespace {
@@ -66,29 +66,21 @@ TEST(File, ReadingADirectoryFails) {
   EXPECT_EQ(read.error().display(), "Is a directory (os error 21)");
 }
 
-void ignore_signal(int) {}
-
 TEST(File, InterruptedReadsAreRetried) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  struct sigaction action = {};
-  action.sa_handler = ignore_signal;  // no SA_RESTART: read fails with EINTR
-  struct sigaction previous = {};
-  ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
-  struct itimerval timer = {};
-  timer.it_value.tv_usec = 5000;
-  timer.it_interval.tv_usec = 5000;
-  ASSERT_EQ(::setitimer(ITIMER_REAL, &timer, nullptr), 0);
-  std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(::write(fds[1], "late", 4), 4);
-  });
+  Result<std::size_t, IoError> read = make_err(IoError::other("not read"));
   char buffer[16];
-  Result<std::size_t, IoError> read = read_retrying(fds[0], buffer);
-  writer.join();
-  timer = {};
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
-  ::sigaction(SIGALRM, &previous, nullptr);
+  {
+    const testing::InterruptingTimer interrupts;
+    ASSERT_TRUE(interrupts.installed());
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_EQ(::write(fds[1], "late", 4), 4);
+    });
+    read = read_retrying(fds[0], buffer);
+    writer.join();
+  }
   ::close(fds[0]);
   ::close(fds[1]);
   ASSERT_TRUE(read.ok()) << read.error().display();
