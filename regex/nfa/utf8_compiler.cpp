@@ -16,22 +16,25 @@ namespace {
 // The shared generation rule of both caches: the first clear allocates,
 // later clears bump the version, and the bump that wraps to 0 allocates
 // afresh so that no stale slot looks current.
-template <typename Slots>
-void next_generation(Slots& slots, std::uint16_t& version, std::size_t capacity) {
-  if (slots.empty()) {
-    slots.allocate(capacity);
+template <typename Allocate>
+void next_generation(bool allocated, std::uint16_t& version, Allocate allocate) {
+  if (!allocated) {
+    allocate();
     version = 0;
     return;
   }
   version = static_cast<std::uint16_t>(version + 1);
-  if (version == 0) slots.allocate(capacity);
+  if (version == 0) allocate();
 }
 
 }  // namespace
 
 void Utf8BoundedCache::clear() {
   keys_.clear();
-  next_generation(slots_, version_, capacity_);
+  next_generation(!stored_versions_.empty(), version_, [this] {
+    stored_versions_.allocate(capacity_);
+    payloads_.allocate(capacity_);
+  });
 }
 
 std::uint64_t Utf8BoundedCache::hash(std::span<const Transition> key) {
@@ -45,24 +48,29 @@ std::uint64_t Utf8BoundedCache::hash(std::span<const Transition> key) {
 }
 
 std::optional<StateID> Utf8BoundedCache::get(std::span<const Transition> key, std::uint64_t hash) const {
-  if (slots_.empty() || key.empty()) return std::nullopt;
-  const Slot& slot = slots_[hash % capacity_];
-  if (slot.stored_version != std::uint32_t{version_} + 1 || slot.key_len != key.size()) return std::nullopt;
+  if (stored_versions_.empty() || key.empty()) return std::nullopt;
+  const std::size_t i = hash % capacity_;
+  if (stored_versions_[i] != std::uint32_t{version_} + 1) return std::nullopt;
+  const Payload& slot = payloads_[i];
+  if (slot.key_len != key.size()) return std::nullopt;
   if (!std::equal(key.begin(), key.end(), keys_.begin() + slot.key_start)) return std::nullopt;
   return StateID::new_unchecked(slot.value);
 }
 
 void Utf8BoundedCache::set(std::span<const Transition> key, std::uint64_t hash, StateID value) {
-  if (slots_.empty() || key.empty() || keys_.size() + key.size() > UINT32_MAX) return;
-  Slot& slot = slots_[hash % capacity_];
-  slot.stored_version = std::uint32_t{version_} + 1;
+  if (stored_versions_.empty() || key.empty() || keys_.size() + key.size() > UINT32_MAX) return;
+  const std::size_t i = hash % capacity_;
+  stored_versions_[i] = std::uint32_t{version_} + 1;
+  Payload& slot = payloads_[i];
   slot.key_start = static_cast<std::uint32_t>(keys_.size());
   slot.key_len = static_cast<std::uint32_t>(key.size());
   slot.value = value.as_u32();
   keys_.insert(keys_.end(), key.begin(), key.end());
 }
 
-void Utf8SuffixCache::clear() { next_generation(slots_, version_, capacity_); }
+void Utf8SuffixCache::clear() {
+  next_generation(!slots_.empty(), version_, [this] { slots_.allocate(capacity_); });
+}
 
 std::uint64_t Utf8SuffixCache::hash(const Key& key) {
   std::uint64_t h = kFnvOffsetBasis;

@@ -39,16 +39,18 @@ inline constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
 inline constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 constexpr std::uint64_t fnv_step(std::uint64_t hash, std::uint64_t value) { return (hash ^ value) * kFnvPrime; }
 
-// The slot storage of both caches: `capacity` zeroed slots from the
-// allocator (a large zeroed block costs no writes until it is touched).
-// A slot records version + 1, so zeroed memory holds only empty slots.
-template <typename Slot>
-class ZeroedSlots {
+// The slot storage of both caches: `capacity` slots from the allocator,
+// zeroed or (for payloads read only behind a matching version) left as they
+// come. A version records version + 1, so zeroed memory holds only empty
+// slots.
+template <typename Slot, bool kZeroed = true>
+class SlotArray {
  public:
-  // Replaces the slots by `capacity` zeroed ones.
+  // Replaces the slots by `capacity` new ones.
   void allocate(std::size_t capacity) {
-    slots_.reset(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
-    if (slots_ == nullptr) platform::fatal_internal_error("out of memory for the UTF-8 compilation cache");
+    void* block = kZeroed ? std::calloc(capacity, sizeof(Slot)) : std::malloc(capacity * sizeof(Slot));
+    if (block == nullptr) platform::fatal_internal_error("out of memory for the UTF-8 compilation cache");
+    slots_.reset(static_cast<Slot*>(block));
   }
   bool empty() const { return slots_ == nullptr; }
   Slot& operator[](std::size_t i) { return slots_.get()[i]; }
@@ -63,7 +65,8 @@ class ZeroedSlots {
 
 // Transition lists to the Sparse states built for them (forward compiler).
 // The keys of the current generation live in one arena that every clear
-// empties, so a slot is three words.
+// empties; a slot is its version (in a zeroed array) and three words that
+// are only read once the version says the slot was stored.
 class Utf8BoundedCache {
  public:
   static constexpr std::size_t kCapacity = 10000;
@@ -85,16 +88,17 @@ class Utf8BoundedCache {
   std::size_t capacity() const { return capacity_; }
 
  private:
-  struct Slot {
-    std::uint32_t stored_version;  // version + 1; 0 for a slot never stored
-    std::uint32_t key_start;       // the key's place in `keys_`
+  struct Payload {
+    std::uint32_t key_start;  // the key's place in `keys_`
     std::uint32_t key_len;
     std::uint32_t value;
   };
 
   std::size_t capacity_;
   std::uint16_t version_ = 0;
-  ZeroedSlots<Slot> slots_;
+  // Per slot, version + 1 of its last store; 0 for a slot never stored.
+  SlotArray<std::uint32_t> stored_versions_;
+  SlotArray<Payload, false> payloads_;
   std::vector<Transition> keys_;
 };
 
@@ -134,7 +138,7 @@ class Utf8SuffixCache {
 
   std::size_t capacity_;
   std::uint16_t version_ = 0;
-  ZeroedSlots<Slot> slots_;
+  SlotArray<Slot> slots_;
 };
 
 // A node of the forward compiler's pending stack: the finished transitions
