@@ -41,7 +41,7 @@ Result<FindOverlappingIter> AhoCorasick::try_find_overlapping_iter(const Input& 
 
 std::string AhoCorasick::debug() const {
   std::string out = "AhoCorasick(";
-  aut_->fmt_debug(out);
+  aut_->append_debug(out);
   out += ")";
   return out;
 }

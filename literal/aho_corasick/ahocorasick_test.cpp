@@ -51,7 +51,7 @@ class FailingStepAutomaton final : public AcAutomaton {
   std::optional<MatchError> find_overlapping(const Input&, AcOverlapState&) const override {
     return MatchError::invalid_input_anchored();
   }
-  void fmt_debug(std::string& out) const override { out += "failing"; }
+  void append_debug(std::string& out) const override { out += "failing"; }
 };
 
 TEST(AhoCorasickDeathTest, FailingOverlappingStepIsABrokenInvariant) {

@@ -61,7 +61,7 @@ CowBytes CowBytes::into_owned() && {
   return owned(view_);
 }
 
-std::string CowBytes::debug_string() const {
+std::string CowBytes::debug() const {
   std::string out = is_owned_ ? "CowBytes(Owned([" : "CowBytes(Borrowed([";
   for (std::size_t i = 0; i < view_.size(); ++i) {
     if (i != 0) out += ", ";
@@ -102,9 +102,9 @@ std::optional<std::size_t> Searcher::find(PrefilterSkipState& skip,
   return kind.two_way.find(&kind.prefilter, skip, haystack, needle);
 }
 
-std::string Searcher::debug_string() const {
+std::string Searcher::debug() const {
   return "Searcher { call: <searcher function>, kind: <searcher kind union>, rabinkarp: " +
-         rabinkarp_.debug_string() + " }";
+         rabinkarp_.debug() + " }";
 }
 
 Finder::Finder(std::span<const std::uint8_t> needle)
@@ -131,9 +131,9 @@ std::optional<std::size_t> Finder::find(std::string_view haystack) const {
   return find(as_bytes(haystack));
 }
 
-std::string Finder::debug_string() const {
-  return "Finder { needle: " + needle_.debug_string() + ", searcher: " +
-         searcher_.debug_string() + " }";
+std::string Finder::debug() const {
+  return "Finder { needle: " + needle_.debug() + ", searcher: " +
+         searcher_.debug() + " }";
 }
 
 }  // namespace zk::literal::memmem

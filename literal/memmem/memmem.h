@@ -57,7 +57,7 @@ class CowBytes {
   CowBytes into_owned() &&;
 
   // "CowBytes(Borrowed([1, 2]))" or "CowBytes(Owned([1, 2]))".
-  std::string debug_string() const;
+  std::string debug() const;
 
  private:
   std::span<const std::uint8_t> view_;
@@ -111,7 +111,7 @@ class Searcher {
 
   // "Searcher { call: <searcher function>, kind: <searcher kind union>,
   // rabinkarp: Finder { hash: Hash(H), hash_2pow: P } }".
-  std::string debug_string() const;
+  std::string debug() const;
 
  private:
   rabinkarp::Finder rabinkarp_;
@@ -143,7 +143,7 @@ class Finder {
   const Searcher& searcher() const { return searcher_; }
 
   // "Finder { needle: CowBytes(...), searcher: Searcher { ... } }".
-  std::string debug_string() const;
+  std::string debug() const;
 
  private:
   Finder(CowBytes needle, Searcher searcher);

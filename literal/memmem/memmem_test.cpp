@@ -333,12 +333,12 @@ TEST(MemmemFinder, DebugOutput) {
   const std::string searcher =
       "Searcher { call: <searcher function>, kind: <searcher kind union>, "
       "rabinkarp: Finder { hash: Hash(683), hash_2pow: 4 } }";
-  EXPECT_EQ(finder.debug_string(),
+  EXPECT_EQ(finder.debug(),
             "Finder { needle: CowBytes(Borrowed([97, 98, 99])), searcher: " + searcher + " }");
   const Finder owned = Finder(finder).into_owned();
-  EXPECT_EQ(owned.debug_string(),
+  EXPECT_EQ(owned.debug(),
             "Finder { needle: CowBytes(Owned([97, 98, 99])), searcher: " + searcher + " }");
-  EXPECT_EQ(CowBytes::owned({}).debug_string(), "CowBytes(Owned([]))");
+  EXPECT_EQ(CowBytes::owned({}).debug(), "CowBytes(Owned([]))");
 }
 
 TEST(RabinKarp, FingerprintsAndSearch) {

@@ -33,7 +33,7 @@ std::optional<std::size_t> Finder::find(std::span<const std::uint8_t> haystack,
   }
 }
 
-std::string Finder::debug_string() const {
+std::string Finder::debug() const {
   return "Finder { hash: Hash(" + std::to_string(hash_) +
          "), hash_2pow: " + std::to_string(hash_2pow_) + " }";
 }

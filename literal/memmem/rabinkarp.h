@@ -29,7 +29,7 @@ class Finder {
   std::uint32_t hash_2pow() const { return hash_2pow_; }
 
   // "Finder { hash: Hash(H), hash_2pow: P }".
-  std::string debug_string() const;
+  std::string debug() const;
 
  private:
   std::uint32_t hash_ = 0;

@@ -50,7 +50,7 @@ std::string fmt_bytes(std::string_view bytes) {
   return out;
 }
 
-std::string Patterns::fmt_debug() const {
+std::string Patterns::debug() const {
   std::string out = "Patterns { kind: ";
   out += match_kind_name(kind_);
   out += ", by_id: [";

@@ -54,7 +54,7 @@ class Patterns {
 
   // Heap bytes: per-pattern bookkeeping plus the pattern bytes.
   std::uint64_t memory_usage() const;
-  std::string fmt_debug() const;
+  std::string debug() const;
 
  private:
   MatchKind kind_ = MatchKind::LeftmostFirst;

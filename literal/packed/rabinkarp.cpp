@@ -47,8 +47,8 @@ std::uint64_t RabinKarp::memory_usage() const {
   return kBuckets * sizeof(std::vector<Entry>) + entries * sizeof(Entry);
 }
 
-std::string RabinKarp::fmt_debug() const {
-  std::string out = "RabinKarp { patterns: " + patterns_->fmt_debug() + ", buckets: [";
+std::string RabinKarp::debug() const {
+  std::string out = "RabinKarp { patterns: " + patterns_->debug() + ", buckets: [";
   for (std::size_t b = 0; b < kBuckets; ++b) {
     if (b > 0) out += ", ";
     out += "[";

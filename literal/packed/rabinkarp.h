@@ -45,7 +45,7 @@ class RabinKarp {
   const std::array<std::vector<Entry>, kBuckets>& buckets() const { return buckets_; }
 
   std::uint64_t memory_usage() const;
-  std::string fmt_debug() const;
+  std::string debug() const;
 
  private:
   std::uint64_t hash(const std::uint8_t* bytes) const;

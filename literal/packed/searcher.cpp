@@ -51,11 +51,11 @@ std::uint64_t Searcher::memory_usage() const {
          (teddy_ ? teddy_->memory_usage() : 0);
 }
 
-std::string Searcher::fmt_debug() const {
-  std::string out = "Searcher { patterns: " + patterns_->fmt_debug();
-  out += ", rabinkarp: " + rabinkarp_.fmt_debug();
+std::string Searcher::debug() const {
+  std::string out = "Searcher { patterns: " + patterns_->debug();
+  out += ", rabinkarp: " + rabinkarp_.debug();
   out += ", search_kind: ";
-  out += teddy_ ? "Teddy(" + teddy_->fmt_debug() + ")" : std::string("RabinKarp");
+  out += teddy_ ? "Teddy(" + teddy_->debug() + ")" : std::string("RabinKarp");
   out += ", minimum_len: " + std::to_string(minimum_len_) + " }";
   return out;
 }

@@ -56,7 +56,7 @@ class Searcher {
   const Patterns& patterns() const { return *patterns_; }
   // Whether spans of at least minimum_len bytes go to Teddy.
   bool uses_teddy() const { return teddy_.has_value(); }
-  std::string fmt_debug() const;
+  std::string debug() const;
 
  private:
   friend class Builder;

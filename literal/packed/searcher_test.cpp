@@ -122,7 +122,7 @@ TEST(PackedSearcher, EverySpanMatchesTheReference) {
           config.heuristic_limits = false;
           const auto searcher = build(patterns, config);
           ASSERT_TRUE(searcher.has_value()) << forced.name << " " << about;
-          ASSERT_NE(searcher->fmt_debug().find(std::string("imp: ") + forced.name),
+          ASSERT_NE(searcher->debug().find(std::string("imp: ") + forced.name),
                     std::string::npos);
           ASSERT_EQ(searcher->minimum_len(), 15 + shortest);
           expect_all_spans(*searcher, patterns, kind, haystack, forced.name + (" " + about));
@@ -296,7 +296,7 @@ TEST(PackedSearcher, MemoryUsageAddsItsParts) {
 TEST(PackedSearcher, DebugForm) {
   const auto rk = build({"ab"}, rabin_karp());
   ASSERT_TRUE(rk);
-  const std::string text = rk->fmt_debug();
+  const std::string text = rk->debug();
   EXPECT_EQ(text.rfind("Searcher { patterns: Patterns { kind: LeftmostFirst, by_id: [[97, 98]], "
                        "order: [0], minimum_len: 2, total_pattern_bytes: 2 }, rabinkarp: "
                        "RabinKarp { patterns: Patterns {",

@@ -118,8 +118,8 @@ std::uint64_t Teddy::memory_usage() const {
 
 std::string Teddy::debug() const {
   std::string dump;
-  anchored_ac->fmt_debug(dump);
-  return "Teddy { searcher: " + searcher.fmt_debug() + ", anchored_ac: " + dump +
+  anchored_ac->append_debug(dump);
+  return "Teddy { searcher: " + searcher.debug() + ", anchored_ac: " + dump +
          ", minimum_len: " + std::to_string(minimum_len) + " }";
 }
 

@@ -210,7 +210,7 @@ class AcAutomaton {
   virtual std::optional<MatchError> find_overlapping(const Input& input,
                                                      AcOverlapState& state) const = 0;
   // Appends the automaton's debug dump.
-  virtual void fmt_debug(std::string& out) const = 0;
+  virtual void append_debug(std::string& out) const = 0;
 };
 
 }  // namespace zk::literal::aho_corasick

@@ -145,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::string dump;
-  nnfa.value().fmt_debug(dump);
-  cnfa.value().fmt_debug(dump);
-  both.value().fmt_debug(dump);
+  nnfa.value().append_debug(dump);
+  cnfa.value().append_debug(dump);
+  both.value().append_debug(dump);
   return 0;
 }

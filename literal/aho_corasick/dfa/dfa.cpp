@@ -142,7 +142,7 @@ std::uint64_t DFA::memory_usage() const {
          matches_memory_usage_ + shared_memory_usage();
 }
 
-void DFA::fmt_debug(std::string& out) const {
+void DFA::append_debug(std::string& out) const {
   out += "dfa::DFA(\n";
   const std::uint64_t stride = std::uint64_t{1} << stride2_;
   for (std::uint64_t r = 0; r < state_len_; ++r) {

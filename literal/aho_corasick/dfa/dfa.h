@@ -51,7 +51,7 @@ class DFA final : public AutomatonBase<DFA> {
     return list[index];
   }
   std::uint64_t memory_usage() const final;
-  void fmt_debug(std::string& out) const final;
+  void append_debug(std::string& out) const final;
 
   std::uint64_t state_len() const { return state_len_; }
   std::uint32_t stride2() const { return stride2_; }

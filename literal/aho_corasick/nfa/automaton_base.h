@@ -48,7 +48,7 @@ class AutomatonBase : public AcAutomaton {
   const std::optional<Prefilter>& shared_prefilter() const { return prefilter_; }
   std::string debug() const {
     std::string out;
-    fmt_debug(out);
+    append_debug(out);
     return out;
   }
 

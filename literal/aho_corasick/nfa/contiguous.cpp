@@ -131,7 +131,7 @@ std::uint64_t NFA::memory_usage() const {
   return 4 * words_.size() + shared_memory_usage();
 }
 
-void NFA::fmt_debug(std::string& out) const {
+void NFA::append_debug(std::string& out) const {
   out += "contiguous::NFA(\n";
   for (std::uint64_t offset = 0; offset < words_.size(); offset += state_words(
                                                             static_cast<StateID>(offset))) {

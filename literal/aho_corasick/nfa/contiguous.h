@@ -68,7 +68,7 @@ class NFA final : public AutomatonBase<NFA> {
   }
   PatternID match_pattern(StateID id, std::uint64_t index) const final;
   std::uint64_t memory_usage() const final;
-  void fmt_debug(std::string& out) const final;
+  void append_debug(std::string& out) const final;
 
   const std::vector<std::uint32_t>& words() const { return words_; }
   std::uint32_t alphabet_len() const { return alphabet_len_; }

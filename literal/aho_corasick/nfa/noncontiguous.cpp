@@ -367,7 +367,7 @@ std::uint64_t NFA::memory_usage() const {
          shared_memory_usage();
 }
 
-void NFA::fmt_debug(std::string& out) const {
+void NFA::append_debug(std::string& out) const {
   out += "noncontiguous::NFA(\n";
   for (StateID id = 0; id < states_.size(); ++id) {
     if (id == kFailState) {

@@ -85,7 +85,7 @@ class NFA final : public AutomatonBase<NFA> {
   std::uint64_t match_len(StateID id) const final;
   PatternID match_pattern(StateID id, std::uint64_t index) const final;
   std::uint64_t memory_usage() const final;
-  void fmt_debug(std::string& out) const final;
+  void append_debug(std::string& out) const final;
 
   // Read access for the conversions.
   std::uint64_t states_len() const { return states_.size(); }

@@ -52,7 +52,7 @@ ScanCandidate Prefilter::find_in(std::string_view haystack, std::uint64_t start,
 
 std::string Prefilter::debug() const {
   std::string out;
-  scanner_->fmt_debug(out);
+  scanner_->append_debug(out);
   return out;
 }
 
@@ -72,7 +72,7 @@ std::string RareByteOffsets::debug() const {
   return out + "] }";
 }
 
-void StartBytesOne::fmt_debug(std::string& out) const {
+void StartBytesOne::append_debug(std::string& out) const {
   out += "StartBytesOne { ";
   append_field(out, "byte1", byte1_, true);
   out += " }";
@@ -84,7 +84,7 @@ ScanCandidate StartBytesOne::find_in(std::string_view haystack, std::uint64_t st
   return start_at(haystack, memchr_fwd(byte1_, bytes + start, bytes + end));
 }
 
-void StartBytesTwo::fmt_debug(std::string& out) const {
+void StartBytesTwo::append_debug(std::string& out) const {
   out += "StartBytesTwo { ";
   append_field(out, "byte1", byte1_, true);
   append_field(out, "byte2", byte2_, false);
@@ -97,7 +97,7 @@ ScanCandidate StartBytesTwo::find_in(std::string_view haystack, std::uint64_t st
   return start_at(haystack, memchr2_fwd(byte1_, byte2_, bytes + start, bytes + end));
 }
 
-void StartBytesThree::fmt_debug(std::string& out) const {
+void StartBytesThree::append_debug(std::string& out) const {
   out += "StartBytesThree { ";
   append_field(out, "byte1", byte1_, true);
   append_field(out, "byte2", byte2_, false);
@@ -111,7 +111,7 @@ ScanCandidate StartBytesThree::find_in(std::string_view haystack, std::uint64_t 
   return start_at(haystack, memchr3_fwd(byte1_, byte2_, byte3_, bytes + start, bytes + end));
 }
 
-void RareBytesOne::fmt_debug(std::string& out) const {
+void RareBytesOne::append_debug(std::string& out) const {
   out += "RareBytesOne { ";
   append_field(out, "byte1", byte1_, true);
   out += ", offset: " + offset_.debug() + " }";
@@ -124,7 +124,7 @@ ScanCandidate RareBytesOne::find_in(std::string_view haystack, std::uint64_t sta
                        offset_.max);
 }
 
-void RareBytesTwo::fmt_debug(std::string& out) const {
+void RareBytesTwo::append_debug(std::string& out) const {
   out += "RareBytesTwo { offsets: " + offsets_.debug();
   append_field(out, "byte1", byte1_, false);
   append_field(out, "byte2", byte2_, false);
@@ -138,7 +138,7 @@ ScanCandidate RareBytesTwo::find_in(std::string_view haystack, std::uint64_t sta
   return rare_start_at(haystack, start, hit, hit == nullptr ? 0 : offsets_.set[*hit].max);
 }
 
-void RareBytesThree::fmt_debug(std::string& out) const {
+void RareBytesThree::append_debug(std::string& out) const {
   out += "RareBytesThree { offsets: " + offsets_.debug();
   append_field(out, "byte1", byte1_, false);
   append_field(out, "byte2", byte2_, false);
@@ -153,7 +153,7 @@ ScanCandidate RareBytesThree::find_in(std::string_view haystack, std::uint64_t s
   return rare_start_at(haystack, start, hit, hit == nullptr ? 0 : offsets_.set[*hit].max);
 }
 
-void Packed::fmt_debug(std::string& out) const { out += "Packed(" + searcher_.fmt_debug() + ")"; }
+void Packed::append_debug(std::string& out) const { out += "Packed(" + searcher_.debug() + ")"; }
 
 ScanCandidate Packed::find_in(std::string_view haystack, std::uint64_t start,
                               std::uint64_t end) const {
@@ -161,8 +161,8 @@ ScanCandidate Packed::find_in(std::string_view haystack, std::uint64_t start,
   return m ? ScanCandidate::full_match(*m) : ScanCandidate::none();
 }
 
-void Memmem::fmt_debug(std::string& out) const {
-  out += "Memmem(" + finder_.debug_string() + ")";
+void Memmem::append_debug(std::string& out) const {
+  out += "Memmem(" + finder_.debug() + ")";
 }
 
 ScanCandidate Memmem::find_in(std::string_view haystack, std::uint64_t start,

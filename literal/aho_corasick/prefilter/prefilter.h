@@ -34,7 +34,7 @@ namespace zk::literal::aho_corasick {
 class PrefilterScanner {
  public:
   virtual ~PrefilterScanner() = default;
-  virtual void fmt_debug(std::string& out) const = 0;
+  virtual void append_debug(std::string& out) const = 0;
   virtual ScanCandidate find_in(std::string_view haystack, std::uint64_t start,
                                 std::uint64_t end) const = 0;
 };
@@ -74,7 +74,7 @@ struct RareByteOffsets {
 class StartBytesOne final : public PrefilterScanner {
  public:
   explicit StartBytesOne(std::uint8_t byte1) : byte1_(byte1) {}
-  void fmt_debug(std::string& out) const override;
+  void append_debug(std::string& out) const override;
   ScanCandidate find_in(std::string_view haystack, std::uint64_t start,
                         std::uint64_t end) const override;
 
@@ -85,7 +85,7 @@ class StartBytesOne final : public PrefilterScanner {
 class StartBytesTwo final : public PrefilterScanner {
  public:
   StartBytesTwo(std::uint8_t byte1, std::uint8_t byte2) : byte1_(byte1), byte2_(byte2) {}
-  void fmt_debug(std::string& out) const override;
+  void append_debug(std::string& out) const override;
   ScanCandidate find_in(std::string_view haystack, std::uint64_t start,
                         std::uint64_t end) const override;
 
@@ -97,7 +97,7 @@ class StartBytesThree final : public PrefilterScanner {
  public:
   StartBytesThree(std::uint8_t byte1, std::uint8_t byte2, std::uint8_t byte3)
       : byte1_(byte1), byte2_(byte2), byte3_(byte3) {}
-  void fmt_debug(std::string& out) const override;
+  void append_debug(std::string& out) const override;
   ScanCandidate find_in(std::string_view haystack, std::uint64_t start,
                         std::uint64_t end) const override;
 
@@ -109,7 +109,7 @@ class StartBytesThree final : public PrefilterScanner {
 class RareBytesOne final : public PrefilterScanner {
  public:
   RareBytesOne(std::uint8_t byte1, RareByteOffset offset) : byte1_(byte1), offset_(offset) {}
-  void fmt_debug(std::string& out) const override;
+  void append_debug(std::string& out) const override;
   ScanCandidate find_in(std::string_view haystack, std::uint64_t start,
                         std::uint64_t end) const override;
 
@@ -123,7 +123,7 @@ class RareBytesTwo final : public PrefilterScanner {
  public:
   RareBytesTwo(const RareByteOffsets& offsets, std::uint8_t byte1, std::uint8_t byte2)
       : offsets_(offsets), byte1_(byte1), byte2_(byte2) {}
-  void fmt_debug(std::string& out) const override;
+  void append_debug(std::string& out) const override;
   ScanCandidate find_in(std::string_view haystack, std::uint64_t start,
                         std::uint64_t end) const override;
 
@@ -137,7 +137,7 @@ class RareBytesThree final : public PrefilterScanner {
   RareBytesThree(const RareByteOffsets& offsets, std::uint8_t byte1, std::uint8_t byte2,
                  std::uint8_t byte3)
       : offsets_(offsets), byte1_(byte1), byte2_(byte2), byte3_(byte3) {}
-  void fmt_debug(std::string& out) const override;
+  void append_debug(std::string& out) const override;
   ScanCandidate find_in(std::string_view haystack, std::uint64_t start,
                         std::uint64_t end) const override;
 
@@ -150,7 +150,7 @@ class RareBytesThree final : public PrefilterScanner {
 class Packed final : public PrefilterScanner {
  public:
   explicit Packed(packed::Searcher searcher) : searcher_(std::move(searcher)) {}
-  void fmt_debug(std::string& out) const override;
+  void append_debug(std::string& out) const override;
   ScanCandidate find_in(std::string_view haystack, std::uint64_t start,
                         std::uint64_t end) const override;
 
@@ -163,7 +163,7 @@ class Packed final : public PrefilterScanner {
 class Memmem final : public PrefilterScanner {
  public:
   explicit Memmem(std::string_view needle) : finder_(memmem::Finder(needle).into_owned()) {}
-  void fmt_debug(std::string& out) const override;
+  void append_debug(std::string& out) const override;
   ScanCandidate find_in(std::string_view haystack, std::uint64_t start,
                         std::uint64_t end) const override;
 

@@ -182,13 +182,13 @@ TEST(PrefilterScanTest, RareByteOffsetStopsAtZeroThenAtTheSpanStart) {
 
 TEST(PrefilterScanTest, DebugFormsOfTheByteScanners) {
   std::string out;
-  StartBytesOne(7).fmt_debug(out);
+  StartBytesOne(7).append_debug(out);
   EXPECT_EQ(out, "StartBytesOne { byte1: 7 }");
   out.clear();
-  RareBytesOne(122, RareByteOffset{5}).fmt_debug(out);
+  RareBytesOne(122, RareByteOffset{5}).append_debug(out);
   EXPECT_EQ(out, "RareBytesOne { byte1: 122, offset: RareByteOffset { max: 5 } }");
   out.clear();
-  RareBytesThree(RareByteOffsets{}, 1, 2, 3).fmt_debug(out);
+  RareBytesThree(RareByteOffsets{}, 1, 2, 3).append_debug(out);
   EXPECT_EQ(out, "RareBytesThree { offsets: RareByteOffsets { set: [] }, byte1: 1, byte2: 2, "
                  "byte3: 3 }");
 }

@@ -103,8 +103,8 @@ std::string fmt_vector(const std::array<std::uint8_t, 32>& table, std::size_t wi
 
 }  // namespace
 
-std::string Teddy::fmt_debug() const {
-  std::string out = "Teddy { patterns: " + patterns->fmt_debug() + ", buckets: [";
+std::string Teddy::debug() const {
+  std::string out = "Teddy { patterns: " + patterns->debug() + ", buckets: [";
   for (std::size_t b = 0; b < buckets.size(); ++b) {
     if (b > 0) out += ", ";
     out += "[";
@@ -117,9 +117,9 @@ std::string Teddy::fmt_debug() const {
   return out + "] }";
 }
 
-std::string Layout::fmt_debug() const {
+std::string Layout::debug() const {
   std::string out = teddy.buckets.size() == 16 ? "Fat" : "Slim";
-  out += " { teddy: " + teddy.fmt_debug() + ", masks: [";
+  out += " { teddy: " + teddy.debug() + ", masks: [";
   for (std::size_t k = 0; k < mask_len; ++k) {
     if (k > 0) out += ", ";
     out += "Mask { lo: " + fmt_vector(masks[k].lo, width) +
@@ -128,8 +128,8 @@ std::string Layout::fmt_debug() const {
   return out + "] }";
 }
 
-std::string Searcher::fmt_debug() const {
-  return "Searcher { imp: " + imp_->fmt_debug() +
+std::string Searcher::debug() const {
+  return "Searcher { imp: " + imp_->debug() +
          ", memory_usage: " + std::to_string(memory_usage_) +
          ", minimum_len: " + std::to_string(minimum_len_) + " }";
 }
@@ -140,8 +140,8 @@ class SlimSSSE3 final : public TeddySearcher {
  public:
   explicit SlimSSSE3(const std::shared_ptr<const Patterns>& patterns)
       : slim128_(patterns, false, 16), kernel_(slim128_kernel(slim128_.mask_len)) {}
-  std::string fmt_debug() const override {
-    return "SlimSSSE3 { slim128: " + slim128_.fmt_debug() + " }";
+  std::string debug() const override {
+    return "SlimSSSE3 { slim128: " + slim128_.debug() + " }";
   }
   std::optional<TeddyMatch> find(const std::uint8_t* start,
                                  const std::uint8_t* end) const override {
@@ -160,8 +160,8 @@ class SlimAVX2 final : public TeddySearcher {
         slim256_(patterns, false, 32),
         kernel128_(slim128_kernel(slim128_.mask_len)),
         kernel256_(slim256_kernel(slim256_.mask_len)) {}
-  std::string fmt_debug() const override {
-    return "SlimAVX2 { slim128: " + slim128_.fmt_debug() + ", slim256: " + slim256_.fmt_debug() +
+  std::string debug() const override {
+    return "SlimAVX2 { slim128: " + slim128_.debug() + ", slim256: " + slim256_.debug() +
            " }";
   }
   std::optional<TeddyMatch> find(const std::uint8_t* start,
@@ -185,8 +185,8 @@ class FatAVX2 final : public TeddySearcher {
  public:
   explicit FatAVX2(const std::shared_ptr<const Patterns>& patterns)
       : fat256_(patterns, true, 32), kernel_(fat256_kernel(fat256_.mask_len)) {}
-  std::string fmt_debug() const override {
-    return "FatAVX2 { fat256: " + fat256_.fmt_debug() + " }";
+  std::string debug() const override {
+    return "FatAVX2 { fat256: " + fat256_.debug() + " }";
   }
   std::optional<TeddyMatch> find(const std::uint8_t* start,
                                  const std::uint8_t* end) const override {

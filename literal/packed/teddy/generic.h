@@ -75,7 +75,7 @@ class PrefixSet {
 // can match at one position do.
 struct Teddy {
   Teddy(std::shared_ptr<const Patterns> patterns, std::size_t bucket_count);
-  std::string fmt_debug() const;
+  std::string debug() const;
 
   std::shared_ptr<const Patterns> patterns;
   std::vector<std::vector<PatternID>> buckets;
@@ -95,7 +95,7 @@ struct Mask {
 // is the vector width in bytes the masks are used at (16 or 32).
 struct Layout {
   Layout(std::shared_ptr<const Patterns> patterns, bool fat, std::size_t width);
-  std::string fmt_debug() const;
+  std::string debug() const;
 
   Teddy teddy;
   std::size_t mask_len;

@@ -36,7 +36,7 @@ struct TeddyMatch {
 class TeddySearcher {
  public:
   virtual ~TeddySearcher() = default;
-  virtual std::string fmt_debug() const = 0;
+  virtual std::string debug() const = 0;
   // The leftmost match in [start, end), ties going to the pattern first in
   // the store's order. Requires end - start >= the handle's minimum_len; reads
   // no byte outside the range.
@@ -59,7 +59,7 @@ class Searcher {
   std::uint64_t memory_usage() const { return memory_usage_; }
   // The shortest span find accepts: 15 + N.
   std::uint64_t minimum_len() const { return minimum_len_; }
-  std::string fmt_debug() const;
+  std::string debug() const;
 
  private:
   std::shared_ptr<const TeddySearcher> imp_;

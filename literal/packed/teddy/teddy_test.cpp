@@ -42,7 +42,7 @@ std::vector<std::string> distinct(std::size_t count, std::size_t shortest) {
 // The variant's type name, the first word of its debug form.
 std::string variant_name(const std::optional<Searcher>& s) {
   if (!s) return "none";
-  const std::string text = s->fmt_debug();
+  const std::string text = s->debug();
   const std::size_t at = text.find("imp: ") + 5;
   return text.substr(at, text.find(' ', at) - at);
 }
@@ -180,7 +180,7 @@ TEST(TeddyMasks, NibbleBitsByLayout) {
 TEST(TeddyDebug, PrintsVariantLayoutAndVectors) {
   const auto s = build_variant(Variant::SlimAVX2, kAvx2, store_of({"a"}));
   ASSERT_TRUE(s);
-  const std::string text = s->fmt_debug();
+  const std::string text = s->debug();
   EXPECT_EQ(text.rfind("Searcher { imp: SlimAVX2 { slim128: Slim { teddy: Teddy { patterns: "
                        "Patterns { kind: LeftmostFirst, by_id: [[97]]",
                        0),

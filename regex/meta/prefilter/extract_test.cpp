@@ -39,7 +39,7 @@ std::vector<Hir> hirs_of(const std::vector<std::string_view>& patterns) {
   return hirs;
 }
 
-std::string text(const LiteralSeq& seq) { return syntax::hir::debug_text(seq); }
+std::string text(const LiteralSeq& seq) { return syntax::hir::debug(seq); }
 
 TEST(ExtractLiterals, UnionAndFinishByMatchKind) {
   struct Case {

@@ -128,7 +128,7 @@ void Memchr3::append_debug(std::string& out) const {
 
 void Memmem::append_debug(std::string& out) const {
   out += "Memmem { finder: ";
-  out += finder.debug_string();
+  out += finder.debug();
   out += " }";
 }
 

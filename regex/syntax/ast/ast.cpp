@@ -8,20 +8,20 @@
 
 namespace zk::regex::syntax::ast {
 
-std::string debug_string(const Position& position) {
+std::string debug(const Position& position) {
   return "Position(o: " + std::to_string(position.offset) + ", l: " + std::to_string(position.line) +
          ", c: " + std::to_string(position.column) + ")";
 }
 
-std::string debug_string(const Span& span) {
-  return "Span(" + debug_string(span.start) + ", " + debug_string(span.end) + ")";
+std::string debug(const Span& span) {
+  return "Span(" + debug(span.start) + ", " + debug(span.end) + ")";
 }
 
 std::ostream& operator<<(std::ostream& out, const Position& position) {
-  return out << debug_string(position);
+  return out << debug(position);
 }
 
-std::ostream& operator<<(std::ostream& out, const Span& span) { return out << debug_string(span); }
+std::ostream& operator<<(std::ostream& out, const Span& span) { return out << debug(span); }
 
 // ---------------------------------------------------------------------------
 // Flags.

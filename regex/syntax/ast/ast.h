@@ -51,8 +51,8 @@ struct Span {
 };
 
 // "Position(o: 3, l: 1, c: 4)" and "Span(Position(...), Position(...))".
-std::string debug_string(const Position& position);
-std::string debug_string(const Span& span);
+std::string debug(const Position& position);
+std::string debug(const Span& span);
 std::ostream& operator<<(std::ostream& out, const Position& position);
 std::ostream& operator<<(std::ostream& out, const Span& span);
 

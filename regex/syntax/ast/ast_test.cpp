@@ -12,8 +12,8 @@ namespace {
 TEST(PositionSpan, DebugForms) {
   const Position start{3, 1, 4};
   const Position end{5, 2, 1};
-  EXPECT_EQ(debug_string(start), "Position(o: 3, l: 1, c: 4)");
-  EXPECT_EQ(debug_string(Span{start, end}), "Span(Position(o: 3, l: 1, c: 4), Position(o: 5, l: 2, c: 1))");
+  EXPECT_EQ(debug(start), "Position(o: 3, l: 1, c: 4)");
+  EXPECT_EQ(debug(Span{start, end}), "Span(Position(o: 3, l: 1, c: 4), Position(o: 5, l: 2, c: 1))");
   EXPECT_TRUE(Span::at(start).is_empty());
 }
 

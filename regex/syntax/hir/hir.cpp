@@ -779,32 +779,32 @@ std::string quoted_bytes(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string debug_text(const Class& cls) {
+std::string debug(const Class& cls) {
   if (const ClassUnicode* u = cls.unicode()) return class_set_text(u->set, debug_scalar);
   return class_set_text(cls.bytes()->set, debug_byte);
 }
 
-std::string debug_text(const ClassUnicode& cls) { return "ClassUnicode { set: " + debug_text(cls.set) + " }"; }
-std::string debug_text(const ClassBytes& cls) { return "ClassBytes { set: " + debug_text(cls.set) + " }"; }
+std::string debug(const ClassUnicode& cls) { return "ClassUnicode { set: " + debug(cls.set) + " }"; }
+std::string debug(const ClassBytes& cls) { return "ClassBytes { set: " + debug(cls.set) + " }"; }
 
-std::string debug_text(Look look) { return look_name(look); }
+std::string debug(Look look) { return look_name(look); }
 
-std::string debug_text(LookSet set) {
+std::string debug(LookSet set) {
   if (set.is_empty()) return "\xE2\x88\x85";
   std::string out;
   for (Look look : set) out += look_symbol(look);
   return out;
 }
 
-std::string debug_text(const PropertiesI& p) {
+std::string debug(const PropertiesI& p) {
   auto flag = [](bool b) { return b ? "true" : "false"; };
   std::string out = "PropertiesI { minimum_len: " + optional_text(p.minimum_len);
   out += ", maximum_len: " + optional_text(p.maximum_len);
-  out += ", look_set: " + debug_text(p.look_set);
-  out += ", look_set_prefix: " + debug_text(p.look_set_prefix);
-  out += ", look_set_suffix: " + debug_text(p.look_set_suffix);
-  out += ", look_set_prefix_any: " + debug_text(p.look_set_prefix_any);
-  out += ", look_set_suffix_any: " + debug_text(p.look_set_suffix_any);
+  out += ", look_set: " + debug(p.look_set);
+  out += ", look_set_prefix: " + debug(p.look_set_prefix);
+  out += ", look_set_suffix: " + debug(p.look_set_suffix);
+  out += ", look_set_prefix_any: " + debug(p.look_set_prefix_any);
+  out += ", look_set_suffix_any: " + debug(p.look_set_suffix_any);
   out += std::string(", utf8: ") + flag(p.utf8);
   out += ", explicit_captures_len: " + std::to_string(p.explicit_captures_len);
   out += ", static_explicit_captures_len: " + optional_text(p.static_explicit_captures_len);
@@ -813,7 +813,7 @@ std::string debug_text(const PropertiesI& p) {
   return out + " }";
 }
 
-std::string debug_text(const Hir& root) {
+std::string debug(const Hir& root) {
   // Each task either prints a node or appends fixed text; a node's closing
   // text is pushed below its children so that it comes out after them.
   struct Task {
@@ -844,7 +844,7 @@ std::string debug_text(const Hir& root) {
       append_quoted(out, lit->bytes);
       out += ")";
     } else if (const auto* cls = std::get_if<Class>(&kind)) {
-      out += "Class(" + debug_text(*cls) + ")";
+      out += "Class(" + debug(*cls) + ")";
     } else if (const auto* look = std::get_if<Look>(&kind)) {
       out += std::string("Look(") + look_name(*look) + ")";
     } else if (const auto* rep = std::get_if<Repetition>(&kind)) {
@@ -864,13 +864,13 @@ std::string debug_text(const Hir& root) {
   return out;
 }
 
-std::string debug_text(const Repetition& rep) { return repetition_head(rep) + debug_text(*rep.sub) + " }"; }
+std::string debug(const Repetition& rep) { return repetition_head(rep) + debug(*rep.sub) + " }"; }
 
-std::string debug_text(const Capture& cap) { return capture_head(cap) + debug_text(*cap.sub) + " }"; }
+std::string debug(const Capture& cap) { return capture_head(cap) + debug(*cap.sub) + " }"; }
 
-std::ostream& operator<<(std::ostream& out, const Hir& hir) { return out << debug_text(hir); }
-std::ostream& operator<<(std::ostream& out, const Class& cls) { return out << debug_text(cls); }
-std::ostream& operator<<(std::ostream& out, LookSet set) { return out << debug_text(set); }
-std::ostream& operator<<(std::ostream& out, const PropertiesI& props) { return out << debug_text(props); }
+std::ostream& operator<<(std::ostream& out, const Hir& hir) { return out << debug(hir); }
+std::ostream& operator<<(std::ostream& out, const Class& cls) { return out << debug(cls); }
+std::ostream& operator<<(std::ostream& out, LookSet set) { return out << debug(set); }
+std::ostream& operator<<(std::ostream& out, const PropertiesI& props) { return out << debug(props); }
 
 }  // namespace zk::regex::syntax::hir

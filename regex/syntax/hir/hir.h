@@ -411,17 +411,17 @@ class Hir {
 };
 
 // Debug texts (diagnostics only).
-std::string debug_text(const Hir& hir);
+std::string debug(const Hir& hir);
 // Bytes as a quoted string, printable ASCII as itself, other bytes escaped.
 std::string quoted_bytes(std::span<const std::uint8_t> bytes);
-std::string debug_text(const Class& cls);
-std::string debug_text(const ClassUnicode& cls);
-std::string debug_text(const ClassBytes& cls);
-std::string debug_text(const Repetition& rep);
-std::string debug_text(const Capture& cap);
-std::string debug_text(Look look);
-std::string debug_text(LookSet set);
-std::string debug_text(const PropertiesI& props);
+std::string debug(const Class& cls);
+std::string debug(const ClassUnicode& cls);
+std::string debug(const ClassBytes& cls);
+std::string debug(const Repetition& rep);
+std::string debug(const Capture& cap);
+std::string debug(Look look);
+std::string debug(LookSet set);
+std::string debug(const PropertiesI& props);
 
 std::ostream& operator<<(std::ostream& out, const Hir& hir);
 std::ostream& operator<<(std::ostream& out, const Class& cls);

@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Hir copy = hir;
   check(copy == hir, "copy equals original");
   check_shape(hir);
-  check(!debug_text(hir).empty(), "debug text");
+  check(!debug(hir).empty(), "debug text");
   LiteralExtractor extractor;
   if (settings & 1) extractor.limit_class(3).limit_repeat(3).limit_literal_len(5).limit_total(8);
   // Classes larger than the total limit.

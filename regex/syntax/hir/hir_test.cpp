@@ -84,7 +84,7 @@ TEST(HirTest, ConstructorsSimplify) {
       {"capture kept", [] { return Hir::capture(Capture(2, "x", lit("a"))); },
        "Capture(Capture { index: 2, name: Some(\"x\"), sub: Literal(\"a\") })"},
   };
-  for (const Case& c : cases) EXPECT_EQ(debug_text(c.build()), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(debug(c.build()), c.expected) << c.name;
 }
 
 TEST(HirTest, Properties) {
@@ -255,12 +255,12 @@ TEST(HirTest, MergedClassesKeepFoldedOnlyWhenAllWere) {
 }
 
 TEST(HirTest, LookSetDebugText) {
-  EXPECT_EQ(debug_text(LookSet()), "\xE2\x88\x85");
+  EXPECT_EQ(debug(LookSet()), "\xE2\x88\x85");
   LookSet set = LookSet().insert(Look::WordEndHalfUnicode).insert(Look::Start).insert(Look::WordUnicode).insert(Look::EndLF);
-  EXPECT_EQ(debug_text(set), "A$\xF0\x9D\x9B\x83\xE2\x96\xB6");
+  EXPECT_EQ(debug(set), "A$\xF0\x9D\x9B\x83\xE2\x96\xB6");
   std::string all;
   for (Look look : LookSet::full()) all += look_symbol(look);
-  EXPECT_EQ(debug_text(LookSet::full()), all);
+  EXPECT_EQ(debug(LookSet::full()), all);
   EXPECT_EQ(LookSet::full().len(), 18u);
   EXPECT_EQ(static_cast<std::uint32_t>(Look::WordEndHalfUnicode), 1u << 17);
   EXPECT_TRUE(set.contains_anchor_line());
@@ -270,18 +270,18 @@ TEST(HirTest, LookSetDebugText) {
 
 TEST(HirTest, DebugTexts) {
   Properties p = Hir::look(Look::WordAscii).properties();
-  EXPECT_EQ(debug_text(p.record()),
+  EXPECT_EQ(debug(p.record()),
             "PropertiesI { minimum_len: Some(0), maximum_len: Some(0), look_set: b, look_set_prefix: b, "
             "look_set_suffix: b, look_set_prefix_any: b, look_set_suffix_any: b, utf8: true, "
             "explicit_captures_len: 0, static_explicit_captures_len: Some(0), literal: false, "
             "alternation_literal: false }");
-  EXPECT_EQ(debug_text(ClassUnicode({{'\t', ' '}, {0x3B1, 0x3B1}})),
+  EXPECT_EQ(debug(ClassUnicode({{'\t', ' '}, {0x3B1, 0x3B1}})),
             "ClassUnicode { set: IntervalSet { ranges: [ClassUnicodeRange { start: 0x9, end: 0x20 }, "
             "ClassUnicodeRange { start: '\xCE\xB1', end: '\xCE\xB1' }], folded: false } }");
-  EXPECT_EQ(debug_text(ClassBytes({{'\n', '\n'}, {0x80, 0xFF}})),
+  EXPECT_EQ(debug(ClassBytes({{'\n', '\n'}, {0x80, 0xFF}})),
             "ClassBytes { set: IntervalSet { ranges: [ClassBytesRange { start: '\\n', end: '\\n' }, "
             "ClassBytesRange { start: '\\x80', end: '\\xFF' }], folded: false } }");
-  EXPECT_EQ(debug_text(Repetition(0, 3, false, lit("a\"b"))),
+  EXPECT_EQ(debug(Repetition(0, 3, false, lit("a\"b"))),
             "Repetition { min: 0, max: Some(3), greedy: false, sub: Literal(\"a\\\"b\") }");
 }
 
@@ -289,7 +289,7 @@ TEST(HirTest, CopyIsDeepAndEqual) {
   Hir original = alt(cat(lit("x"), cap(1, rep(word(), 1, 3))), cat(lit("y"), Hir::look(Look::End)));
   Hir copy = original;
   EXPECT_EQ(copy, original);
-  EXPECT_EQ(debug_text(copy), debug_text(original));
+  EXPECT_EQ(debug(copy), debug(original));
   Hir moved = std::move(copy);
   EXPECT_EQ(moved, original);
   std::pair<HirKind, Properties> parts = std::move(moved).into_kind_and_properties();
@@ -304,7 +304,7 @@ void exercise_deep(std::size_t depth, const std::function<Hir(Hir)>& wrap) {
   for (std::size_t i = 0; i < depth; ++i) hir = wrap(std::move(hir));
   Hir copy = hir;
   EXPECT_TRUE(copy == hir);
-  EXPECT_GT(debug_text(copy).size(), depth);
+  EXPECT_GT(debug(copy).size(), depth);
 }
 
 TEST(HirTest, DeepTreesNeedNoRecursion) {
@@ -341,11 +341,11 @@ TEST(HirTest, ConstructorsKeepThePreferredMatch) {
       oracle::Backtracker matcher(haystack);
       for (std::size_t start = 0; start <= haystack.size(); ++start) {
         ASSERT_EQ(matcher.match_at(alternation, start), matcher.match_alternatives_at(parts, start))
-            << debug_text(alternation) << " at " << start << " of \"" << haystack << "\"";
+            << debug(alternation) << " at " << start << " of \"" << haystack << "\"";
         ASSERT_EQ(matcher.match_at(concatenation, start), matcher.match_concat_at(parts, start))
-            << debug_text(concatenation) << " at " << start << " of \"" << haystack << "\"";
+            << debug(concatenation) << " at " << start << " of \"" << haystack << "\"";
         ASSERT_EQ(matcher.match_at(repetition, start), matcher.match_repetition_at(bounded, start))
-            << debug_text(repetition) << " from " << debug_text(bounded) << " at " << start << " of \"" << haystack << "\"";
+            << debug(repetition) << " from " << debug(bounded) << " at " << start << " of \"" << haystack << "\"";
       }
     }
   }
@@ -365,14 +365,14 @@ TEST(HirTest, LengthPropertiesBoundEveryMatch) {
         for (std::size_t end : matcher.all_ends(hir, start)) {
           const std::uint64_t len = end - start;
           if (p.minimum_len()) {
-            ASSERT_GE(len, *p.minimum_len()) << debug_text(hir) << " in \"" << haystack << "\"";
+            ASSERT_GE(len, *p.minimum_len()) << debug(hir) << " in \"" << haystack << "\"";
           }
           if (p.maximum_len()) {
-            ASSERT_LE(len, *p.maximum_len()) << debug_text(hir) << " in \"" << haystack << "\"";
+            ASSERT_LE(len, *p.maximum_len()) << debug(hir) << " in \"" << haystack << "\"";
           }
           if (p.is_literal()) {
             const std::vector<std::uint8_t>& bytes = hir.get<Literal>()->bytes;
-            ASSERT_EQ(haystack.substr(start, len), std::string(bytes.begin(), bytes.end())) << debug_text(hir);
+            ASSERT_EQ(haystack.substr(start, len), std::string(bytes.begin(), bytes.end())) << debug(hir);
           }
         }
       }

@@ -323,11 +323,11 @@ bool prints_as_code_point(char32_t c) {
 }
 
 template <typename Range>
-std::string set_debug_text(const IntervalSet<Range>& set) {
+std::string set_debug(const IntervalSet<Range>& set) {
   std::string out = "IntervalSet { ranges: [";
   for (std::size_t i = 0; i < set.ranges().size(); ++i) {
     if (i > 0) out += ", ";
-    out += debug_text(set.ranges()[i]);
+    out += debug(set.ranges()[i]);
   }
   out += "], folded: ";
   out += set.folded() ? "true" : "false";
@@ -348,15 +348,15 @@ std::string debug_scalar(char32_t c) {
   return "'" + std::string(bytes.begin(), bytes.end()) + "'";
 }
 
-std::string debug_text(const ClassBytesRange& range) {
+std::string debug(const ClassBytesRange& range) {
   return "ClassBytesRange { start: " + debug_byte(range.start) + ", end: " + debug_byte(range.end) + " }";
 }
 
-std::string debug_text(const ClassUnicodeRange& range) {
+std::string debug(const ClassUnicodeRange& range) {
   return "ClassUnicodeRange { start: " + debug_scalar(range.start) + ", end: " + debug_scalar(range.end) + " }";
 }
 
-std::string debug_text(const ClassBytesSet& set) { return set_debug_text(set); }
-std::string debug_text(const ClassUnicodeSet& set) { return set_debug_text(set); }
+std::string debug(const ClassBytesSet& set) { return set_debug(set); }
+std::string debug(const ClassUnicodeSet& set) { return set_debug(set); }
 
 }  // namespace zk::regex::syntax::hir

@@ -261,10 +261,10 @@ class UnicodeCaseFolder {
 };
 
 // The debug texts of ranges and sets, as records with their field names.
-std::string debug_text(const ClassBytesRange& range);
-std::string debug_text(const ClassUnicodeRange& range);
-std::string debug_text(const ClassBytesSet& set);
-std::string debug_text(const ClassUnicodeSet& set);
+std::string debug(const ClassBytesRange& range);
+std::string debug(const ClassUnicodeRange& range);
+std::string debug(const ClassBytesSet& set);
+std::string debug(const ClassUnicodeSet& set);
 
 // The debug form of one endpoint: a byte in escaped form ('a', '\n',
 // '\xFF'); a scalar value as the character itself in UTF-8, or "0x" and its

@@ -507,16 +507,16 @@ LiteralSeq LiteralExtractor::extract(const Hir& root) const {
 
 // Debug texts.
 
-std::string debug_text(const ExtractedLiteral& literal) {
+std::string debug(const ExtractedLiteral& literal) {
   return (literal.exact ? "E(" : "I(") + quoted_bytes(literal.bytes) + ")";
 }
 
-std::string debug_text(const LiteralSeq& seq) {
+std::string debug(const LiteralSeq& seq) {
   if (!seq.is_finite()) return "Seq[inf]";
   std::string out = "Seq[";
   for (std::size_t i = 0; i < seq.literals()->size(); ++i) {
     if (i > 0) out += ", ";
-    out += debug_text((*seq.literals())[i]);
+    out += debug((*seq.literals())[i]);
   }
   return out + "]";
 }

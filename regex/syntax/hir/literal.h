@@ -217,7 +217,7 @@ class LiteralExtractor {
 
 // Debug texts: E("foo") for an exact literal, I("fo") for an inexact one,
 // Seq[...] or Seq[inf] for a sequence.
-std::string debug_text(const ExtractedLiteral& literal);
-std::string debug_text(const LiteralSeq& seq);
+std::string debug(const ExtractedLiteral& literal);
+std::string debug(const LiteralSeq& seq);
 
 }  // namespace zk::regex::syntax::hir

@@ -74,7 +74,7 @@ TEST(LiteralExtractorTest, Extraction) {
   };
   for (const Case& c : cases) {
     LiteralSeq got = c.run();
-    EXPECT_EQ(got, c.expected) << c.name << ": got " << debug_text(got) << ", expected " << debug_text(c.expected);
+    EXPECT_EQ(got, c.expected) << c.name << ": got " << debug(got) << ", expected " << debug(c.expected);
   }
 }
 
@@ -162,7 +162,7 @@ TEST(LiteralSeqTest, Optimize) {
   for (const Case& c : cases) {
     LiteralSeq got = c.input;
     got.optimize(c.direction);
-    EXPECT_EQ(got, c.expected) << c.name << ": got " << debug_text(got) << ", expected " << debug_text(c.expected);
+    EXPECT_EQ(got, c.expected) << c.name << ": got " << debug(got) << ", expected " << debug(c.expected);
   }
 }
 
@@ -253,11 +253,11 @@ TEST(LiteralExtractorTest, MatchesAgreeWithLiterals) {
                 covered = covered || (direction == ExtractDirection::Prefix ? starts_with(found, l.bytes) : ends_with(found, l.bytes));
                 equal = equal || std::string(l.bytes.begin(), l.bytes.end()) == found;
               }
-              ASSERT_TRUE(covered) << debug_text(hir) << " matched \"" << found << "\" in \"" << haystack
-                                   << "\", literals " << debug_text(*literals);
+              ASSERT_TRUE(covered) << debug(hir) << " matched \"" << found << "\" in \"" << haystack
+                                   << "\", literals " << debug(*literals);
               if (literals->is_exact()) {
-                ASSERT_TRUE(equal) << debug_text(hir) << " matched \"" << found << "\" in \"" << haystack
-                                   << "\", exact literals " << debug_text(*literals);
+                ASSERT_TRUE(equal) << debug(hir) << " matched \"" << found << "\" in \"" << haystack
+                                   << "\", exact literals " << debug(*literals);
               }
               break;
             }

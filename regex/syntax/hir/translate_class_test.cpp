@@ -150,7 +150,7 @@ Set ascii_members(const Hir& hir) {
     return out;
   }
   const Class* cls = hir.get<Class>();
-  EXPECT_NE(cls, nullptr) << debug_text(hir);
+  EXPECT_NE(cls, nullptr) << debug(hir);
   if (cls == nullptr) return out;
   for (int c = 0; c < 128; ++c) {
     bool in = false;

@@ -106,11 +106,11 @@ void check(const Row& row) {
   platform::Result<Hir, HirError> got = translate(row.pattern, row.settings);
   if (const Hir* want = std::get_if<Hir>(&row.expected)) {
     ASSERT_TRUE(got.ok()) << "unexpected error " << got.error();
-    EXPECT_EQ(got.value(), *want) << "got  " << debug_text(got.value()) << "\nwant " << debug_text(*want);
+    EXPECT_EQ(got.value(), *want) << "got  " << debug(got.value()) << "\nwant " << debug(*want);
     return;
   }
   const ExpectedError& want = std::get<ExpectedError>(row.expected);
-  ASSERT_FALSE(got.ok()) << "expected an error, got " << debug_text(got.value());
+  ASSERT_FALSE(got.ok()) << "expected an error, got " << debug(got.value());
   EXPECT_EQ(got.error().kind, want.kind);
   EXPECT_EQ(got.error().span.start.offset, want.start);
   EXPECT_EQ(got.error().span.end.offset, want.end);
@@ -365,7 +365,7 @@ TEST(Translate, SurrogateCrossingTablesBuild) {
       EXPECT_FALSE(r.start >= 0xD800 && r.start <= 0xDFFF) << pattern;
       EXPECT_FALSE(r.end >= 0xD800 && r.end <= 0xDFFF) << pattern;
     }
-    EXPECT_FALSE(debug_text(got.value()).empty());
+    EXPECT_FALSE(debug(got.value()).empty());
   }
 }
 
@@ -547,8 +547,8 @@ TEST(Translate, CaseInsensitiveLiteralEqualsItsBracketedClass) {
       platform::Result<Hir, HirError> b = translate(bracketed);
       ASSERT_TRUE(a.ok() && b.ok()) << literal;
       if (a.value() != b.value()) {
-        ADD_FAILURE() << literal << " gives " << debug_text(a.value()) << " but " << bracketed << " gives "
-                      << debug_text(b.value()) << " (" << text_of(c) << ")";
+        ADD_FAILURE() << literal << " gives " << debug(a.value()) << " but " << bracketed << " gives "
+                      << debug(b.value()) << " (" << text_of(c) << ")";
         return;
       }
       if (a.value().get<Class>() != nullptr) ++folded;

@@ -29,7 +29,7 @@ bool Utf8Sequence::operator==(const Utf8Sequence& other) const {
   return len_ == other.len_ && std::equal(ranges_.begin(), ranges_.begin() + len_, other.ranges_.begin());
 }
 
-std::string debug_text(const Utf8Sequence& seq) {
+std::string debug(const Utf8Sequence& seq) {
   std::string out;
   char buf[16];
   for (const Utf8Range& r : seq.ranges()) {

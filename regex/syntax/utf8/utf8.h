@@ -146,7 +146,7 @@ class Utf8Sequence {
 };
 
 // The debug text of a sequence, e.g. "[E2][82][AC]" or "[C2-DF][80-BF]".
-std::string debug_text(const Utf8Sequence& seq);
+std::string debug(const Utf8Sequence& seq);
 
 // The sequences of one inclusive scalar-value range, in ascending order.
 // Both ends must be scalar values; a range whose start exceeds its end

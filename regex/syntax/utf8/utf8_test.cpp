@@ -15,7 +15,7 @@ std::string all_sequences(char32_t start, char32_t end) {
   Utf8Sequences it(start, end);
   while (std::optional<Utf8Sequence> seq = it.next()) {
     if (!out.empty()) out += "; ";
-    out += debug_text(*seq);
+    out += debug(*seq);
   }
   return out;
 }
@@ -48,11 +48,11 @@ TEST(Utf8SequencesTest, ReverseSwapsRanges) {
   Utf8Sequences it(0x20AC, 0x20AC);
   Utf8Sequence seq = *it.next();
   seq.reverse();
-  EXPECT_EQ(debug_text(seq), "[AC][82][E2]");
+  EXPECT_EQ(debug(seq), "[AC][82][E2]");
   Utf8Range one[1] = {{0x61, 0x62}};
   Utf8Sequence single(one);
   single.reverse();
-  EXPECT_EQ(debug_text(single), "[61-62]");
+  EXPECT_EQ(debug(single), "[61-62]");
 }
 
 std::vector<std::uint8_t> encode(char32_t c) {

@@ -238,7 +238,7 @@ class ReferenceAcAutomaton final : public AcAutomaton {
                                              AcOverlapState& st) const override {
     return aut_.find_overlapping(input, st);
   }
-  void fmt_debug(std::string& out) const override { out += "reference"; }
+  void append_debug(std::string& out) const override { out += "reference"; }
 
  private:
   ReferenceAutomaton aut_;
