@@ -4,7 +4,7 @@
 //
 // An `AhoCorasick` is immutable; copies share one reference-counted
 // automaton, which any number of threads search at once. Building one is the
-// job of `AhoCorasickBuilder` (ahocorasick/builder.h).
+// job of `AhoCorasickBuilder` (aho_corasick/builder.h).
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,8 @@
 //
 // Every automaton numbers its states so that range tests classify them: 0 is
 // the dead state, 1 the failure sentinel that no search ever sees, the match
-// states are 1 <= id <= max_match_id, and the special states (dead, match,
+// states are 2 <= id <= max_match_id (the test `id - 1 < max_match_id` also
+// accepts 1, which no search reaches), and the special states (dead, match,
 // and the two start states only when a prefilter is attached) are exactly
 // 0..max_special_id. One comparison per byte thus separates the common case.
 //
@@ -12,7 +13,7 @@
 // - this component: `Input`, `MatchError`, `AcOverlapState`, `AcAutomaton`,
 //   `check_anchor_mode`, and the generic search loops (automaton/search.h)
 //   that every automaton instantiates for its `find` and `find_overlapping`;
-// - literal/util/prefilter: `aho_corasick::Prefilter`, declared here only. The
+// - aho_corasick/prefilter: `aho_corasick::Prefilter`, declared here only. The
 //   loops call `ScanCandidate find_in(std::string_view haystack,
 //   std::uint64_t start, std::uint64_t end) const` on it (the span lies in the
 //   haystack) and automata add its `std::uint64_t memory_usage() const`;

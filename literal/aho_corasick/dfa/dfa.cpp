@@ -57,7 +57,10 @@ BuildResult<DFA> Builder::build_from_noncontiguous(const noncontiguous::NFA& nnf
       }
       return;
     }
-    std::vector<PatternID>& list = dfa.matches_.at(row_index - 2);
+    if (row_index < 2 || row_index - 2 >= dfa.matches_.size()) {
+      fatal_internal_error("match row outside the DFA's match lists");
+    }
+    std::vector<PatternID>& list = dfa.matches_[row_index - 2];
     nnfa.for_each_match(sid, [&](PatternID pid) { list.push_back(pid); });
     dfa.matches_memory_usage_ += 4 * list.size();
   };

@@ -82,10 +82,17 @@ BuildResult<NFA> Builder::build_from_noncontiguous(const noncontiguous::NFA& nnf
     map[sid] = id;
   }
 
+  // Every word rewritten below is a state's failure or transition target,
+  // still a noncontiguous ID: its new ID is map[target].
+  auto remap = [&](std::uint32_t at) {
+    if (at >= words.size()) fatal_internal_error("state layout runs past the contiguous NFA");
+    if (words[at] >= map.size()) fatal_internal_error("transition target outside the noncontiguous NFA");
+    words[at] = map[words[at]];
+  };
   for (StateID sid = 0; sid < map.size(); ++sid) {
     if (sid == kFailState) continue;
     const StateID id = map[sid];
-    words.at(id + 1) = map.at(words.at(id + 1));
+    remap(id + 1);
     const std::uint32_t kind = words[id] & 0xFF;
     std::uint32_t first = id + 2;
     std::uint32_t count = 0;
@@ -97,7 +104,7 @@ BuildResult<NFA> Builder::build_from_noncontiguous(const noncontiguous::NFA& nnf
       first += (kind + 3) / 4;
       count = kind;
     }
-    for (std::uint32_t i = first; i < first + count; ++i) words.at(i) = map.at(words.at(i));
+    for (std::uint32_t i = first; i < first + count; ++i) remap(i);
   }
 
   const Special& special = nnfa.special();
@@ -112,13 +119,14 @@ BuildResult<NFA> Builder::build_from_noncontiguous(const noncontiguous::NFA& nnf
 
 PatternID NFA::match_pattern(StateID id, std::uint64_t index) const {
   const std::uint32_t at = match_offset(id);
-  const std::uint32_t word = words_.at(at);
+  if (at >= words_.size()) fatal_internal_error("match list outside the contiguous NFA");
+  const std::uint32_t word = words_[at];
   if ((word & kSinglePattern) != 0) {
     if (index != 0) fatal_internal_error("match index outside a single-pattern state");
     return word & ~kSinglePattern;
   }
   if (index >= word) fatal_internal_error("match index outside the state's match list");
-  return words_.at(at + 1 + index);
+  return words_[at + 1 + index];
 }
 
 std::uint64_t NFA::state_words(StateID id) const {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "platform/fatal.h"
 
 namespace zk::regex::syntax::unicode {
 
@@ -14,11 +15,7 @@ namespace {
 // A table the generator always emits; its absence is a broken build.
 RangeTable required(std::span<const NamedRangeTable> sets, std::string_view name) {
   std::optional<RangeTable> table = find_set(sets, name);
-  if (!table) {
-    std::fprintf(stderr, "fatal: built-in Unicode table %.*s is missing\n",
-                 static_cast<int>(name.size()), name.data());
-    std::abort();
-  }
+  if (!table) platform::fatal_internal_error("built-in Unicode table " + std::string(name) + " is missing");
   return *table;
 }
 
