@@ -38,6 +38,7 @@ class Compiler {
   Error fill_failure_transitions();
   void close_leftmost_empty_start();
   void shuffle();
+  void lay_out_match_lists();
 
   const Builder& options_;
   std::span<const std::string_view> patterns_;
@@ -57,6 +58,8 @@ Compiler::Error Compiler::alloc_state(SmallIndex depth, StateID& id) {
   if (nfa_.states_.size() > kMaxId) {
     return BuildError::state_id_overflow(kMaxId, nfa_.states_.size());
   }
+  // SmallIndex is a plain 32-bit index; its largest valid value ("MAX" in
+  // the message) is kMaxId, 2^31 - 2.
   if (depth > kMaxId) fatal_internal_error("patterns longer than SmallIndex::MAX are not allowed");
   id = static_cast<StateID>(nfa_.states_.size());
   State state;
@@ -290,6 +293,37 @@ void Compiler::shuffle() {
   for (StateID& target : nfa_.dense_) target = new_id[target];
 }
 
+// Lays each match state's list out contiguously, in state order, so that a
+// state's i-th match is i entries after its first and the list's length is
+// the distance to the next match state's first entry: the overlapping search
+// reports each match in constant time. Match states are exactly
+// 2..max_match_id after shuffle(); every entry belongs to one state
+// (add_match only appends), so the vector keeps its size and the links stay
+// valid for the walks over them.
+void Compiler::lay_out_match_lists() {
+  const std::vector<MatchEntry>& old = nfa_.matches_;
+  std::vector<MatchEntry> laid_out;
+  laid_out.reserve(old.size());
+  laid_out.push_back(MatchEntry{});
+  const StateID max_match_id = nfa_.special_.max_match_id;
+  for (StateID id = 0; id < nfa_.states_.size(); ++id) {
+    State& state = nfa_.states_[id];
+    const bool match_state = id >= 2 && id <= max_match_id;
+    if ((state.matches != 0) != match_state) {
+      fatal_internal_error("match states must be exactly the states 2..max_match_id");
+    }
+    if (state.matches == 0) continue;
+    const auto first = static_cast<std::uint32_t>(laid_out.size());
+    for (std::uint32_t link = state.matches; link != 0; link = old[link].link) {
+      laid_out.push_back(MatchEntry{old[link].pid, static_cast<std::uint32_t>(laid_out.size() + 1)});
+    }
+    laid_out.back().link = 0;
+    state.matches = first;
+  }
+  if (laid_out.size() != old.size()) fatal_internal_error("a match entry belongs to no state");
+  nfa_.matches_ = std::move(laid_out);
+}
+
 BuildResult<NFA> Compiler::compile() {
   if (Error error = compile_steps()) return platform::make_err(std::move(*error));
   return std::move(nfa_);
@@ -324,6 +358,7 @@ Compiler::Error Compiler::compile_steps() {
   ZK_TRY(fill_failure_transitions());
   close_leftmost_empty_start();
   shuffle();
+  lay_out_match_lists();
 
   nfa_.prefilter_ = prefilter_.build();
   nfa_.special_.max_special_id =
@@ -348,17 +383,19 @@ BuildResult<NFA> Builder::build(const std::vector<std::string>& patterns) const 
   return build(std::span<const std::string_view>(views));
 }
 
+// The lists lie in state order (lay_out_match_lists): a match state's list
+// ends where the next match state's begins, or at the end of `matches_`.
 std::uint64_t NFA::match_len(StateID id) const {
-  std::uint64_t len = 0;
-  for_each_match(id, [&](PatternID) { ++len; });
-  return len;
+  if (id >= states_.size()) fatal_internal_error("state ID outside the NFA");
+  const std::uint32_t first = states_[id].matches;
+  if (first == 0) return 0;
+  const std::uint64_t end = id < special_.max_match_id ? states_[id + 1].matches : matches_.size();
+  return end - first;
 }
 
 PatternID NFA::match_pattern(StateID id, std::uint64_t index) const {
-  std::uint32_t link = states_.at(id).matches;
-  for (; index > 0 && link != 0; --index) link = matches_[link].link;
-  if (link == 0) fatal_internal_error("match index outside the state's match list");
-  return matches_[link].pid;
+  if (index >= match_len(id)) fatal_internal_error("match index outside the state's match list");
+  return matches_[states_[id].matches + index].pid;
 }
 
 std::uint64_t NFA::memory_usage() const {
