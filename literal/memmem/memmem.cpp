@@ -1,3 +1,7 @@
+// The substring finder: choosing the method once from the needle length and
+// the processor, the borrowed-or-owned needle bytes, and the dispatch of each
+// search to the chosen method (packed pair below its haystack minimum falls
+// back to Rabin-Karp, so every haystack length gives the same answer).
 #include "literal/memmem/memmem.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The substring finder against a plain reference search: random and
+// near-miss haystacks, every match position and haystack length, the method
+// chosen by needle length, the vector-minimum boundaries, and linear time on
+// periodic needles.
 #include "literal/memmem/memmem.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// Packed-pair search: the choice of the needle's two rarest distinct bytes by
+// frequency rank (among its first 255 positions), and the dispatch of a
+// search to the 16- or 32-byte kernel, each candidate then verified against
+// the whole needle.
 #include "literal/memmem/packedpair.h"
 
 #include <algorithm>

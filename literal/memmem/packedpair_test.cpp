@@ -1,3 +1,5 @@
+// Packed-pair search: the choice of the rare pair, the minimum haystack and its
+// fatal stop, and every pair and haystack length against the reference.
 #include "literal/memmem/packedpair.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// The two-way search's prefilter: a packed-pair candidate scan where the
+// haystack is long enough for the vectors, else an 8-byte-word scan for the
+// rarest needle byte; each candidate is a position before which no
+// occurrence can start.
 #include "literal/memmem/prefilter.h"
 
 #include <cstring>

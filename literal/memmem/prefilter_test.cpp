@@ -1,3 +1,6 @@
+// The two-way search's prefilter: the skip accounting that switches it off,
+// the word scan at every length, position and alignment, and the candidate
+// of a short haystack.
 #include "literal/memmem/prefilter.h"
 
 #include <gtest/gtest.h>

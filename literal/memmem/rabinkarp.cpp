@@ -1,3 +1,6 @@
+// Rabin-Karp over one needle: the fingerprint sum of b[i] * 2^(n-1-i) modulo
+// 2^32, rolled one byte per step, with bytes compared only where the
+// fingerprints agree.
 #include "literal/memmem/rabinkarp.h"
 
 #include "literal/memmem/bytes.h"

@@ -1,3 +1,6 @@
+// Two-way search: the critical factorisation from the two maximal suffixes,
+// the choice between the small-period and large-period shift rules, and the
+// search loop that asks the prefilter for candidates while it still pays.
 #include "literal/memmem/twoway.h"
 
 #include <algorithm>

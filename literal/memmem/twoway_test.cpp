@@ -1,3 +1,6 @@
+// Two-way search: the critical factorisation and shift rule of small needles,
+// exhaustive two-letter and random small-alphabet needles against the
+// reference, and the prefilter switched off only when it skips too little.
 #include "literal/memmem/twoway.h"
 
 #include <gtest/gtest.h>

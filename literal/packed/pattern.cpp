@@ -1,3 +1,6 @@
+// The packed searchers' pattern store: adding literals in ID order, the
+// match-priority order the match kind fixes, the length facts, memory usage
+// and the debug form.
 #include "literal/packed/pattern.h"
 
 #include <algorithm>

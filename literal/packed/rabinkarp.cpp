@@ -1,3 +1,6 @@
+// Rabin-Karp over the pattern store: patterns fingerprinted over the shortest
+// length and filed into 64 buckets in priority order; a search rolls the
+// fingerprint along the span and verifies the bucket's patterns in order.
 #include "literal/packed/rabinkarp.h"
 
 namespace zk::literal::packed {

@@ -1,3 +1,6 @@
+// The packed searcher: its builder (inert at the 129th or an empty literal),
+// the choice of Teddy or forced Rabin-Karp, and a search that sends spans too
+// short for the Teddy kernel to Rabin-Karp with the same result.
 #include "literal/packed/searcher.h"
 
 namespace zk::literal::packed {

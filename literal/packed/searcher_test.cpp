@@ -1,3 +1,6 @@
+// The packed searcher and its builder: every span against a reference, the
+// refusals and the inert builder, the match-kind priority at one position,
+// Rabin-Karp's hash length, power and buckets, memory usage and debug form.
 #include "literal/packed/searcher.h"
 
 #include <gtest/gtest.h>

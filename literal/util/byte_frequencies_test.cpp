@@ -1,3 +1,5 @@
+// The byte frequency rank table: common bytes rank highest, the ranks of the
+// high and control bytes, and checksums that pin every entry to its byte.
 #include "literal/util/byte_frequencies.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The Aho-Corasick DFA: row counts and start kinds, the dead fail row and
+// leftmost match states that die, the prefilter carried over, the dump, and
+// the three automata agreeing on every search.
 #include "literal/aho_corasick/dfa/dfa.h"
 
 #include <gtest/gtest.h>

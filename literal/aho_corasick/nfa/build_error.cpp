@@ -1,3 +1,5 @@
+// The structured debug form of a build error, e.g.
+// "BuildError { kind: StateIDOverflow { max: 2147483646, requested_max: ... } }".
 #include "literal/aho_corasick/nfa/build_error.h"
 
 namespace zk::literal::aho_corasick {

@@ -1,3 +1,6 @@
+// Byte classes built from the boundaries the automata's transitions mark: the
+// class of each byte, one representative per class, the stride of a table row
+// indexed by class, and the debug form listing each class's byte ranges.
 #include "literal/aho_corasick/nfa/byte_classes.h"
 
 namespace zk::literal::aho_corasick {

@@ -1,3 +1,7 @@
+// The contiguous NFA: the layout of its states in the word vector (sparse,
+// one-transition and dense forms, single- and multi-pattern match words),
+// failure links followed by unanchored searches only, the shared prefilter
+// and the dump.
 #include "literal/aho_corasick/nfa/contiguous.h"
 
 #include <gtest/gtest.h>

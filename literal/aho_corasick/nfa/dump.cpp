@@ -1,3 +1,6 @@
+// The shared pieces of the automata's debug dumps: bytes escaped as in the
+// dumps, state IDs padded to six digits, the dead/match/start markers, runs of
+// consecutive bytes with one target, and the summary lines under the states.
 #include "literal/aho_corasick/nfa/dump.h"
 
 namespace zk::literal::aho_corasick::dump {

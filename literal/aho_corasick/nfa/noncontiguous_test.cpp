@@ -1,3 +1,7 @@
+// The noncontiguous NFA: empty pattern lists and empty patterns, leftmost-first
+// dropping of patterns behind an earlier prefix, shared states of equal
+// patterns, the order of states and the special IDs, build errors, the dump
+// and the match lists of standard searches.
 #include "literal/aho_corasick/nfa/noncontiguous.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The Aho-Corasick prefilter builder and its scanners: which scanner a pattern
+// set gets, their debug forms, and candidates that never skip an occurrence
+// (checked against brute force on random pattern sets).
 #include "literal/aho_corasick/prefilter/prefilter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Teddy: the variant chosen for a pattern set, bucket assignment, nibble masks,
+// the leading-word prefix set of the verification, the debug form, and every
+// kernel at every length against a brute-force reference.
 #include "literal/packed/teddy/teddy.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The syntax tree's small types: debug forms of positions and spans, every
+// error display text, ASCII class names, flag lists, and the conversions of
+// concatenations and class unions into nodes.
 #include "regex/syntax/ast/ast.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The nesting depth check: depth per pattern, a zero limit, the first group
+// past the limit named in the error, nested classes, and the largest limit.
 #include "regex/syntax/ast/nest_check.h"
 
 #include <gtest/gtest.h>

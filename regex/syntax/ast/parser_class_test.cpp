@@ -1,3 +1,5 @@
+// Parsing of bracketed classes: items and ranges, ASCII classes and nesting,
+// unclosed brackets, and the spans of every part.
 #include <gtest/gtest.h>
 
 #include "regex/syntax/ast/parser_rows.h"

@@ -1,3 +1,5 @@
+// Parsing of escapes: literals and assertions, octal and backreferences,
+// hexadecimal forms, Unicode classes, and spans that begin at the backslash.
 #include <gtest/gtest.h>
 
 #include "regex/syntax/ast/parser_rows.h"

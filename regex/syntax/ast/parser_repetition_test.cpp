@@ -1,3 +1,5 @@
+// Parsing of repetitions: the operators, counted forms, braces that are word
+// boundaries, spans, and comments read once when braces form a count.
 #include <gtest/gtest.h>
 
 #include "regex/syntax/ast/parser_rows.h"

@@ -1,3 +1,6 @@
+// The parser as a whole: trees of literals, groups and alternations, the
+// ignore-whitespace mode, group and flag errors with their spans, positions in
+// characters and lines, comments, the capture limit, and malformed UTF-8.
 #include "regex/syntax/ast/parser.h"
 
 #include <gtest/gtest.h>

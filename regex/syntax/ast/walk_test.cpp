@@ -1,3 +1,6 @@
+// The tree walk: the order of visitor calls for built and parsed trees, the
+// first error ending the walk, leaves and empty lists, class unions and
+// nested set operations.
 #include "regex/syntax/ast/walk.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The intermediate representation: simplifying constructors, properties,
+// equality, class merging, debug forms, deep copies, and trees deep enough
+// that any recursion would overflow the stack.
 #include "regex/syntax/hir/hir.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Interval sets of bytes and scalar values: every set operation against
+// std::set, surrogate trimming, and case folding against a per-character
+// walk, including huge ranges.
 #include "regex/syntax/hir/interval.h"
 
 #include <gtest/gtest.h>

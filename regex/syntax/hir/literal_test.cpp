@@ -1,3 +1,6 @@
+// Literal extraction: extracted sequences per pattern shape, crossing with the
+// empty string, cutting unions before giving up, sequence optimisation, deep
+// trees without recursion, and literals checked against actual matches.
 #include "regex/syntax/hir/literal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// UTF-8: the byte-range sequences of scalar ranges (a table of cases, reversal,
+// and whole and random ranges matching exactly their encodings), ends that
+// are not scalar values, and the decoder's refusals.
 #include "regex/syntax/utf8/utf8.h"
 
 #include <gtest/gtest.h>
