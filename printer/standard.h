@@ -1,0 +1,592 @@
+// The standard printer: search results as lines of text, each with an
+// optional prefix of path, line number, column and byte offset.
+//
+// `StandardPrinterConfig` holds every setting; its byte strings are shared,
+// immutable, atomically counted records, so configurations and printers
+// copy by taking references. `StandardPrinterBuilder` fills one and builds
+// printers over an output writer (a `PrintBuffer` or a `StdoutStream`),
+// each wrapped in its own `CountingWriter`. A printer makes one
+// `StandardFileSink` per file; the searcher drives the sink, which keeps the
+// maximum-count and after-context bookkeeping, writes the binary-file
+// notice and the statistics, and hands each event to `StandardLineWriter`,
+// which writes its exact bytes: the separator between files, the heading,
+// the prefix (the hyperlink spans its fields, never the final separator)
+// and the line with at most one added terminator.
+//
+// Match positions and replacements inside events are not recorded yet: the
+// sink behaves as if tracking them were off, so events take the plain
+// layouts and the statistics count no individual matches. The long-line
+// limit is not applied yet either.
+//
+// Everything is a template over the matcher, the output writer and the
+// searcher, so every call is bound at compile time. A sink borrows its
+// printer for its lifetime; both belong to one thread.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "matcher/line_terminator.h"
+#include "matcher/match_range.h"
+#include "matcher/pattern_matcher.h"
+#include "platform/fatal.h"
+#include "platform/io_error.h"
+#include "platform/result.h"
+#include "printer/color_spec.h"
+#include "printer/color_writer.h"
+#include "printer/counting_writer.h"
+#include "printer/hyperlink.h"
+#include "printer/hyperlink_writer.h"
+#include "printer/printable_path.h"
+#include "printer/search_stats.h"
+#include "printer/sink_support.h"
+#include "regex/syntax/unicode/escape.h"
+#include "searcher/line_buffer.h"
+
+namespace zk::printer {
+
+// A shared immutable byte string, and a shared immutable optional one.
+using SharedBytes = std::shared_ptr<const std::string>;
+using SharedOptionalBytes = std::shared_ptr<const std::optional<std::string>>;
+
+// Every setting of the standard printer. The defaults print paths inline,
+// "--" between context groups, ":" after the prefix fields of matching
+// lines and "-" after those of context lines, with no colour, no hyperlink
+// and no line-length limit.
+struct StandardPrinterConfig {
+  PrinterColors colors;
+  HyperlinkSettings hyperlink;
+  bool stats = false;
+  bool heading = false;
+  bool with_filename = true;
+  bool only_matching = false;
+  bool line_per_match = false;
+  bool first_line_only_per_match = false;
+  SharedOptionalBytes replacement = std::make_shared<const std::optional<std::string>>();
+  std::optional<std::uint64_t> max_columns;
+  bool max_columns_preview = false;
+  std::optional<std::uint64_t> max_count;
+  bool column = false;
+  bool byte_offset = false;
+  bool trim = false;
+  SharedOptionalBytes search_separator = std::make_shared<const std::optional<std::string>>();
+  SharedOptionalBytes context_separator = std::make_shared<const std::optional<std::string>>("--");
+  SharedBytes field_match_separator = std::make_shared<const std::string>(":");
+  SharedBytes field_context_separator = std::make_shared<const std::string>("-");
+  std::optional<std::uint8_t> path_separator;
+  std::optional<std::uint8_t> path_terminator;
+};
+
+template <ColorWriter W>
+class StandardPrinter;
+
+// Fills a configuration and builds printers from it; stays usable after
+// building. A shared setting's setter makes a new record, so printers
+// already built keep the old one.
+class StandardPrinterBuilder {
+ public:
+  StandardPrinterBuilder() = default;
+
+  const StandardPrinterConfig& config() const { return config_; }
+
+  StandardPrinterBuilder& set_colors(PrinterColors colors) { config_.colors = colors; return *this; }
+  StandardPrinterBuilder& set_hyperlink(HyperlinkSettings hyperlink) {
+    config_.hyperlink = std::move(hyperlink);
+    return *this;
+  }
+  StandardPrinterBuilder& set_stats(bool yes) { config_.stats = yes; return *this; }
+  StandardPrinterBuilder& set_heading(bool yes) { config_.heading = yes; return *this; }
+  StandardPrinterBuilder& set_with_filename(bool yes) { config_.with_filename = yes; return *this; }
+  StandardPrinterBuilder& set_only_matching(bool yes) { config_.only_matching = yes; return *this; }
+  StandardPrinterBuilder& set_line_per_match(bool yes) { config_.line_per_match = yes; return *this; }
+  StandardPrinterBuilder& set_first_line_only_per_match(bool yes) {
+    config_.first_line_only_per_match = yes;
+    return *this;
+  }
+  StandardPrinterBuilder& set_replacement(std::optional<std::string> replacement) {
+    config_.replacement = std::make_shared<const std::optional<std::string>>(std::move(replacement));
+    return *this;
+  }
+  StandardPrinterBuilder& set_max_columns(std::optional<std::uint64_t> limit) {
+    config_.max_columns = limit;
+    return *this;
+  }
+  StandardPrinterBuilder& set_max_columns_preview(bool yes) { config_.max_columns_preview = yes; return *this; }
+  StandardPrinterBuilder& set_max_count(std::optional<std::uint64_t> limit) {
+    config_.max_count = limit;
+    return *this;
+  }
+  StandardPrinterBuilder& set_column(bool yes) { config_.column = yes; return *this; }
+  StandardPrinterBuilder& set_byte_offset(bool yes) { config_.byte_offset = yes; return *this; }
+  StandardPrinterBuilder& set_trim(bool yes) { config_.trim = yes; return *this; }
+  StandardPrinterBuilder& set_search_separator(std::optional<std::string> separator) {
+    config_.search_separator = std::make_shared<const std::optional<std::string>>(std::move(separator));
+    return *this;
+  }
+  StandardPrinterBuilder& set_context_separator(std::optional<std::string> separator) {
+    config_.context_separator = std::make_shared<const std::optional<std::string>>(std::move(separator));
+    return *this;
+  }
+  StandardPrinterBuilder& set_field_match_separator(std::string separator) {
+    config_.field_match_separator = std::make_shared<const std::string>(std::move(separator));
+    return *this;
+  }
+  StandardPrinterBuilder& set_field_context_separator(std::string separator) {
+    config_.field_context_separator = std::make_shared<const std::string>(std::move(separator));
+    return *this;
+  }
+  StandardPrinterBuilder& set_path_separator(std::optional<std::uint8_t> separator) {
+    config_.path_separator = separator;
+    return *this;
+  }
+  StandardPrinterBuilder& set_path_terminator(std::optional<std::uint8_t> terminator) {
+    config_.path_terminator = terminator;
+    return *this;
+  }
+
+  // A printer over `writer` with a copy of the configuration and both byte
+  // counts zero.
+  template <ColorWriter W>
+  StandardPrinter<W> build(W writer) const {
+    return StandardPrinter<W>(config_, std::move(writer));
+  }
+
+ private:
+  StandardPrinterConfig config_;
+};
+
+template <matcher::PatternMatcher M, ColorWriter W>
+class StandardFileSink;
+
+// One printer per output; it serves every file its thread searches. A copy
+// (for a writer that can be copied, the print buffer) has its own writer
+// with its contents and counts and shares the configuration's records.
+template <ColorWriter W>
+class StandardPrinter {
+ public:
+  StandardPrinter(StandardPrinterConfig config, W writer)
+      : config_(std::move(config)), writer_(std::move(writer)) {}
+
+  const StandardPrinterConfig& config() const { return config_; }
+  CountingWriter<W>& writer() { return writer_; }
+  const CountingWriter<W>& writer() const { return writer_; }
+  std::vector<matcher::MatchRange>& match_positions() { return match_positions_; }
+
+  // The sink for one file at `path`.
+  template <matcher::PatternMatcher M>
+  StandardFileSink<M, W> sink_with_path(const M& matcher, std::string_view path) {
+    return StandardFileSink<M, W>(matcher, *this, path);
+  }
+
+ private:
+  StandardPrinterConfig config_;
+  CountingWriter<W> writer_;
+  std::vector<matcher::MatchRange> match_positions_;
+};
+
+// The view of one event that the line writer prints.
+struct StandardLineRecord {
+  // The event's bytes: one line, or every line of a multi-line match.
+  std::string_view bytes;
+  // Positions inside `bytes`, increasing, not overlapping; empty when none
+  // were recorded.
+  std::span<const matcher::MatchRange> matches;
+  // The positions before any replacement.
+  std::span<const matcher::MatchRange> unreplaced_matches;
+  // The offset in the file of the first byte.
+  std::uint64_t absolute_offset = 0;
+  // That of the first line, when line numbers are on.
+  std::optional<std::uint64_t> line_number;
+  // A context line (else a matched event).
+  bool is_context = false;
+};
+
+// Drops a last byte equal to the terminator byte from [start, end) of
+// `bytes` and, under CRLF, a carriage return right before it.
+inline void trim_line_end(std::string_view bytes, matcher::LineTerminator terminator, std::size_t& start,
+                          std::size_t& end) {
+  if (start > end) platform::fatal_internal_error("a range's start passed its end");
+  if (end > start && static_cast<std::uint8_t>(bytes[end - 1]) == terminator.as_byte()) {
+    --end;
+    if (terminator.is_crlf() && end > start && bytes[end - 1] == '\r') --end;
+  }
+}
+
+// Advances `start` over leading tab, line feed, vertical tab, form feed,
+// carriage return and space, stopping at the first other byte or at a byte
+// of the terminator.
+inline void trim_leading_ascii_space(std::string_view bytes, matcher::LineTerminator terminator,
+                                     std::size_t& start, std::size_t end) {
+  if (start > end) platform::fatal_internal_error("a range's start passed its end");
+  while (start < end) {
+    const auto byte = static_cast<std::uint8_t>(bytes[start]);
+    const bool space = byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r' || byte == ' ';
+    if (!space) break;
+    const bool terminator_byte =
+        terminator.is_crlf() ? (byte == '\r' || byte == '\n') : byte == terminator.as_byte();
+    if (terminator_byte) break;
+    ++start;
+  }
+}
+
+// Writes one event of a standard sink; made per event.
+template <typename Sink, typename Searcher>
+class StandardLineWriter {
+ public:
+  StandardLineWriter(const Searcher& searcher, Sink& sink, const StandardLineRecord& record)
+      : searcher_(searcher), sink_(sink), record_(record) {}
+
+  // Writes the event: the search start, then its layout.
+  platform::Result<void, platform::IoError> write_event() {
+    if (auto started = write_search_start(); !started.ok()) return started;
+    const bool multi_line = !record_.is_context && searcher_.multi_line() &&
+                            !matcher::excludes_line_terminator(sink_.matcher(), terminator());
+    // Events with match positions take the match layouts; positions are not
+    // recorded yet, so every event takes a plain one.
+    return multi_line ? write_fast_multi_line() : write_fast();
+  }
+
+  // Before a file's first byte of output: the separator after an earlier
+  // file's output, then the heading.
+  platform::Result<void, platform::IoError> write_search_start() {
+    auto& writer = sink_.printer().writer();
+    if (writer.file_count() > 0) return {};
+    const StandardPrinterConfig& config = sink_.printer().config();
+    if (*config.search_separator && writer.earlier_total() > 0) {
+      if (auto written = write(**config.search_separator); !written.ok()) return written;
+      if (auto written = write_terminator(); !written.ok()) return written;
+    }
+    if (config.heading && sink_.path()) {
+      if (auto written = write_linked_path(); !written.ok()) return written;
+      if (config.path_terminator) return write_byte(*config.path_terminator);
+      return write_terminator();
+    }
+    return {};
+  }
+
+  // The prefix of one output line: path, line number, column and byte
+  // offset, each followed by its separator, the hyperlink around the fields.
+  platform::Result<void, platform::IoError> write_prefix(std::uint64_t absolute_offset,
+                                                        std::optional<std::uint64_t> line_number,
+                                                        std::optional<std::uint64_t> column) {
+    const StandardPrinterConfig& config = sink_.printer().config();
+    const auto& path = sink_.path();
+    bool link = false;
+    if (path && (config.hyperlink.format().uses_line() || !config.heading)) {
+      auto opened = open_hyperlink(line_number, column);
+      if (!opened.ok()) return std::move(opened).take_error();
+      link = opened.value();
+    }
+    Pending pending = Pending::None;
+    if (!config.heading && path) {
+      if (auto written = write_pending(pending); !written.ok()) return written;
+      if (auto written = write_colored(path->bytes(), config.colors.path()); !written.ok()) return written;
+      pending = config.path_terminator ? Pending::PathTerminator : Pending::FieldSeparator;
+    }
+    if (line_number) {
+      if (auto written = write_pending(pending); !written.ok()) return written;
+      if (auto written = write_number_colored(*line_number, config.colors.line()); !written.ok()) return written;
+      pending = Pending::FieldSeparator;
+    }
+    if (config.column && column) {
+      if (auto written = write_pending(pending); !written.ok()) return written;
+      if (auto written = write_number_colored(*column, config.colors.column()); !written.ok()) return written;
+      pending = Pending::FieldSeparator;
+    }
+    if (config.byte_offset) {
+      if (auto written = write_pending(pending); !written.ok()) return written;
+      if (auto written = write_number_colored(absolute_offset, config.colors.column()); !written.ok()) {
+        return written;
+      }
+      pending = Pending::FieldSeparator;
+    }
+    if (auto closed = close_hyperlink(link); !closed.ok()) return closed;
+    return write_pending(pending);
+  }
+
+  // The line's bytes (leading space trimmed when asked) and the terminator
+  // when they lack one.
+  platform::Result<void, platform::IoError> write_plain_line(std::string_view line) {
+    std::size_t start = 0;
+    if (sink_.printer().config().trim) trim_leading_ascii_space(line, terminator(), start, line.size());
+    const std::string_view bytes = line.substr(start);
+    if (auto written = write(bytes); !written.ok()) return written;
+    if (bytes.empty() || static_cast<std::uint8_t>(bytes.back()) != terminator().as_byte()) {
+      return write_terminator();
+    }
+    return {};
+  }
+
+  platform::Result<void, platform::IoError> write(std::string_view bytes) {
+    return sink_.printer().writer().write_all(bytes);
+  }
+
+  // `bytes` in colour `spec`: set, write, reset (the writer ignores colour
+  // when it has none).
+  platform::Result<void, platform::IoError> write_colored(std::string_view bytes, const ColorSpec& spec) {
+    auto& writer = sink_.printer().writer();
+    if (auto set = writer.inner().set_color(spec); !set.ok()) return set;
+    if (auto written = writer.write_all(bytes); !written.ok()) return written;
+    return writer.inner().reset_color();
+  }
+
+  platform::Result<void, platform::IoError> write_path_colored() {
+    return write_colored(sink_.path()->bytes(), sink_.printer().config().colors.path());
+  }
+
+  // Opens a link for the sink's path; true when one was opened.
+  platform::Result<bool, platform::IoError> open_hyperlink(std::optional<std::uint64_t> line,
+                                                          std::optional<std::uint64_t> column) {
+    const HyperlinkValues values{sink_.path()->source_path(), line, column};
+    return sink_.hyperlink_writer().begin(values, sink_.printer().writer().inner());
+  }
+
+  platform::Result<void, platform::IoError> close_hyperlink(bool opened) {
+    return sink_.hyperlink_writer().end(opened, sink_.printer().writer().inner());
+  }
+
+  // The path in its colour inside a link without line or column.
+  platform::Result<void, platform::IoError> write_linked_path() {
+    auto opened = open_hyperlink(std::nullopt, std::nullopt);
+    if (!opened.ok()) return std::move(opened).take_error();
+    if (auto written = write_path_colored(); !written.ok()) return written;
+    return close_hyperlink(opened.value());
+  }
+
+ private:
+  enum class Pending : std::uint8_t { None, FieldSeparator, PathTerminator };
+
+  matcher::LineTerminator terminator() const { return searcher_.line_terminator(); }
+
+  platform::Result<void, platform::IoError> write_terminator() { return write(terminator().as_bytes()); }
+
+  platform::Result<void, platform::IoError> write_byte(std::uint8_t byte) {
+    const char text[1] = {static_cast<char>(byte)};
+    return write(std::string_view(text, 1));
+  }
+
+  platform::Result<void, platform::IoError> write_number_colored(std::uint64_t number, const ColorSpec& spec) {
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    return write_colored(std::string_view(digits, static_cast<std::size_t>(end - digits)), spec);
+  }
+
+  platform::Result<void, platform::IoError> write_pending(Pending pending) {
+    const StandardPrinterConfig& config = sink_.printer().config();
+    switch (pending) {
+      case Pending::None: return {};
+      case Pending::FieldSeparator:
+        return write(record_.is_context ? *config.field_context_separator : *config.field_match_separator);
+      case Pending::PathTerminator: return write_byte(*config.path_terminator);
+    }
+    return {};
+  }
+
+  platform::Result<void, platform::IoError> write_fast() {
+    if (auto written = write_prefix(record_.absolute_offset, record_.line_number, std::nullopt); !written.ok()) {
+      return written;
+    }
+    return write_plain_line(record_.bytes);
+  }
+
+  platform::Result<void, platform::IoError> write_fast_multi_line() {
+    const std::string_view bytes = record_.bytes;
+    const char byte = static_cast<char>(terminator().as_byte());
+    std::uint64_t offset = record_.absolute_offset;
+    std::uint64_t index = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+      const std::size_t found = bytes.find(byte, start);
+      const std::size_t end = found == std::string_view::npos ? bytes.size() : found + 1;
+      std::optional<std::uint64_t> line_number;
+      if (record_.line_number) line_number = *record_.line_number + index;
+      if (auto written = write_prefix(offset, line_number, std::nullopt); !written.ok()) return written;
+      if (auto written = write_plain_line(bytes.substr(start, end - start)); !written.ok()) return written;
+      offset += end - start;
+      ++index;
+      start = end;
+    }
+    return {};
+  }
+
+  const Searcher& searcher_;
+  Sink& sink_;
+  const StandardLineRecord& record_;
+};
+
+// The standard printer's sink for one file. Operations answer true to go
+// on, false to stop the file's search, or an I/O error.
+template <matcher::PatternMatcher M, ColorWriter W>
+class StandardFileSink {
+ public:
+  StandardFileSink(const M& matcher, StandardPrinter<W>& printer, std::string_view path)
+      : matcher_(&matcher),
+        printer_(&printer),
+        hyperlink_writer_(printer.config().hyperlink),
+        started_at_(monotonic_now()) {
+    const StandardPrinterConfig& config = printer.config();
+    if (config.with_filename) {
+      path_.emplace(path);
+      path_->with_separator(config.path_separator);
+    }
+    if (config.stats) stats_.emplace();
+    track_match_positions_ = (printer.writer().inner().supports_color() && !config.colors.match().is_empty()) ||
+                             config.column || config.replacement->has_value() || config.line_per_match ||
+                             config.only_matching || config.stats;
+  }
+
+  const M& matcher() const { return *matcher_; }
+  StandardPrinter<W>& printer() { return *printer_; }
+  const std::optional<PrintablePath>& path() const { return path_; }
+  HyperlinkWriter& hyperlink_writer() { return hyperlink_writer_; }
+  // Whether events would have their match positions recorded.
+  bool track_match_positions() const { return track_match_positions_; }
+
+  // True when the file had a matched event.
+  bool has_match() const { return matched_events_ > 0; }
+  // The file's statistics, when the printer gathers them.
+  const std::optional<SearchStats>& stats() const { return stats_; }
+
+  template <typename Searcher>
+  platform::Result<bool, platform::IoError> begin(const Searcher&) {
+    printer_->writer().start_file();
+    started_at_ = monotonic_now();
+    matched_events_ = 0;
+    after_context_left_ = 0;
+    binary_offset_.reset();
+    const auto& max_count = printer_->config().max_count;
+    return !(max_count && *max_count == 0);
+  }
+
+  // One matched event: `lines.bytes()`, `lines.absolute_byte_offset()`,
+  // `lines.line_number()`.
+  template <typename Searcher, typename Lines>
+  platform::Result<bool, platform::IoError> matched(const Searcher& searcher, const Lines& lines) {
+    ++matched_events_;
+    const auto& max_count = printer_->config().max_count;
+    if (max_count && matched_events_ > *max_count) {
+      if (after_context_left_ > 0) --after_context_left_;
+    } else {
+      after_context_left_ = searcher.after_context();
+    }
+    printer_->match_positions().clear();
+    if (stats_) {
+      stats_->add_matches(printer_->match_positions().size());
+      stats_->add_matched_lines(count_lines(lines.bytes(), searcher.line_terminator()));
+    }
+    if (converting_after_binary(searcher)) return false;
+    const StandardLineRecord record{lines.bytes(), printer_->match_positions(), printer_->match_positions(),
+                                    lines.absolute_byte_offset(), lines.line_number(), false};
+    if (auto written = StandardLineWriter<StandardFileSink, Searcher>(searcher, *this, record).write_event();
+        !written.ok()) {
+      return std::move(written).take_error();
+    }
+    return !should_stop();
+  }
+
+  // One context line: `line.bytes()`, `line.kind()` (an enumeration with
+  // `After`), `line.absolute_byte_offset()`, `line.line_number()`.
+  template <typename Searcher, typename Line>
+  platform::Result<bool, platform::IoError> context(const Searcher& searcher, const Line& line) {
+    printer_->match_positions().clear();
+    using Kind = decltype(line.kind());
+    if (line.kind() == Kind::After && after_context_left_ > 0) --after_context_left_;
+    if (converting_after_binary(searcher)) return false;
+    const StandardLineRecord record{line.bytes(), printer_->match_positions(), printer_->match_positions(),
+                                    line.absolute_byte_offset(), line.line_number(), true};
+    if (auto written = StandardLineWriter<StandardFileSink, Searcher>(searcher, *this, record).write_event();
+        !written.ok()) {
+      return std::move(written).take_error();
+    }
+    return !should_stop();
+  }
+
+  // Between groups of lines that are not adjacent: the context separator
+  // and the terminator, when a separator is set.
+  template <typename Searcher>
+  platform::Result<bool, platform::IoError> context_break(const Searcher& searcher) {
+    const auto& separator = *printer_->config().context_separator;
+    if (!separator) return true;
+    auto& writer = printer_->writer();
+    if (auto written = writer.write_all(*separator); !written.ok()) return std::move(written).take_error();
+    if (auto written = writer.write_all(searcher.line_terminator().as_bytes()); !written.ok()) {
+      return std::move(written).take_error();
+    }
+    return true;
+  }
+
+  template <typename Searcher>
+  platform::Result<bool, platform::IoError> binary_data(const Searcher&, std::uint64_t offset) {
+    binary_offset_ = offset;
+    return true;
+  }
+
+  // The end of the file: the binary notice after a match, then the
+  // statistics. `finish.byte_count()` is the number of bytes searched.
+  template <typename Searcher, typename Finish>
+  platform::Result<void, platform::IoError> finish(const Searcher& searcher, const Finish& finish) {
+    const searcher::BinaryPolicy policy = searcher.binary_policy();
+    if (binary_offset_ && matched_events_ > 0 && policy.kind != searcher::BinaryKind::None) {
+      if (auto written = write_binary_notice(searcher, policy); !written.ok()) return written;
+    }
+    if (stats_) {
+      stats_->add_search_time(elapsed_since(started_at_));
+      stats_->add_searches(1);
+      if (matched_events_ > 0) stats_->add_searches_with_match(1);
+      stats_->add_bytes_searched(finish.byte_count());
+      stats_->add_bytes_printed(printer_->writer().file_count());
+    }
+    return {};
+  }
+
+ private:
+  template <typename Searcher>
+  bool converting_after_binary(const Searcher& searcher) const {
+    return searcher.binary_policy().kind == searcher::BinaryKind::Convert && binary_offset_.has_value();
+  }
+
+  bool should_stop() const {
+    const auto& max_count = printer_->config().max_count;
+    return max_count && matched_events_ >= *max_count && after_context_left_ == 0;
+  }
+
+  template <typename Searcher>
+  platform::Result<void, platform::IoError> write_binary_notice(const Searcher& searcher,
+                                                               searcher::BinaryPolicy policy) {
+    if (path_) {
+      const StandardLineRecord record{};
+      StandardLineWriter<StandardFileSink, Searcher> line_writer(searcher, *this, record);
+      if (auto written = line_writer.write_linked_path(); !written.ok()) return written;
+      if (auto written = line_writer.write(": "); !written.ok()) return written;
+    }
+    std::string notice = policy.kind == searcher::BinaryKind::Quit
+                             ? "WARNING: stopped searching binary file after match (found \""
+                             : "binary file matches (found \"";
+    const char byte[1] = {static_cast<char>(policy.byte)};
+    regex::syntax::unicode::escape_bytes_into(std::string_view(byte, 1), notice);
+    notice += "\" byte around offset ";
+    notice += std::to_string(*binary_offset_);
+    notice += ")\n";
+    return printer_->writer().write_all(notice);
+  }
+
+  const M* matcher_;
+  StandardPrinter<W>* printer_;
+  HyperlinkWriter hyperlink_writer_;
+  std::optional<PrintablePath> path_;
+  MonotonicInstant started_at_;
+  std::uint64_t matched_events_ = 0;
+  std::uint64_t after_context_left_ = 0;
+  std::optional<std::uint64_t> binary_offset_;
+  std::optional<SearchStats> stats_;
+  bool track_match_positions_ = false;
+};
+
+}  // namespace zk::printer

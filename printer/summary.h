@@ -1,0 +1,341 @@
+// The summary printer: one line per file, or nothing, in place of the
+// matching lines: the number of matching lines, the number of matches, the
+// paths of files with a match or without one, or nothing at all (quiet).
+//
+// The per-file sink only counts while the file is searched and writes its
+// line when the file is finished, after taking the statistics, so that line
+// is not part of the bytes printed. Without statistics the kinds that need
+// no count (files with a match, quiet) stop a file at its first match. A
+// file whose search met a binary byte under the quit policy is neither
+// counted nor listed by the count kinds; the path-with-match and quiet kinds
+// keep their count (every match counted under that policy lies before the
+// binary byte), so gathering statistics never changes which files are
+// listed or matched.
+//
+// Templates over the matcher, the output writer and the searcher, like the
+// standard printer. A sink borrows its printer; both belong to one thread.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "matcher/line_terminator.h"
+#include "matcher/match_range.h"
+#include "matcher/pattern_matcher.h"
+#include "platform/fatal.h"
+#include "platform/io_error.h"
+#include "platform/result.h"
+#include "printer/color_spec.h"
+#include "printer/color_writer.h"
+#include "printer/counting_writer.h"
+#include "printer/hyperlink.h"
+#include "printer/hyperlink_writer.h"
+#include "printer/printable_path.h"
+#include "printer/search_stats.h"
+#include "printer/sink_support.h"
+#include "searcher/line_buffer.h"
+
+namespace zk::printer {
+
+// What the summary printer reports.
+enum class SummaryKind : std::uint8_t { Count, CountMatches, PathWithMatch, PathWithoutMatch, Quiet };
+
+// The variant name, as in "PathWithMatch".
+std::string_view summary_kind_debug(SummaryKind kind);
+
+// Every setting of the summary printer; the field separator is a shared
+// immutable record.
+struct SummaryPrinterConfig {
+  SummaryKind kind = SummaryKind::Count;
+  PrinterColors colors;
+  HyperlinkSettings hyperlink;
+  bool stats = false;
+  bool with_filename = true;
+  std::optional<std::uint64_t> max_count;
+  bool exclude_zero = true;
+  std::shared_ptr<const std::string> field_separator = std::make_shared<const std::string>(":");
+  std::optional<std::uint8_t> path_separator;
+  std::optional<std::uint8_t> path_terminator;
+};
+
+template <ColorWriter W>
+class SummaryPrinter;
+
+// Fills a configuration and builds printers from it.
+class SummaryPrinterBuilder {
+ public:
+  SummaryPrinterBuilder() = default;
+
+  const SummaryPrinterConfig& config() const { return config_; }
+
+  SummaryPrinterBuilder& set_kind(SummaryKind kind) { config_.kind = kind; return *this; }
+  SummaryPrinterBuilder& set_colors(PrinterColors colors) { config_.colors = colors; return *this; }
+  SummaryPrinterBuilder& set_hyperlink(HyperlinkSettings hyperlink) {
+    config_.hyperlink = std::move(hyperlink);
+    return *this;
+  }
+  SummaryPrinterBuilder& set_stats(bool yes) { config_.stats = yes; return *this; }
+  SummaryPrinterBuilder& set_with_filename(bool yes) { config_.with_filename = yes; return *this; }
+  SummaryPrinterBuilder& set_max_count(std::optional<std::uint64_t> limit) {
+    config_.max_count = limit;
+    return *this;
+  }
+  SummaryPrinterBuilder& set_exclude_zero(bool yes) { config_.exclude_zero = yes; return *this; }
+  SummaryPrinterBuilder& set_field_separator(std::string separator) {
+    config_.field_separator = std::make_shared<const std::string>(std::move(separator));
+    return *this;
+  }
+  SummaryPrinterBuilder& set_path_separator(std::optional<std::uint8_t> separator) {
+    config_.path_separator = separator;
+    return *this;
+  }
+  SummaryPrinterBuilder& set_path_terminator(std::optional<std::uint8_t> terminator) {
+    config_.path_terminator = terminator;
+    return *this;
+  }
+
+  // A printer over `writer` with a copy of the configuration.
+  template <ColorWriter W>
+  SummaryPrinter<W> build(W writer) const {
+    return SummaryPrinter<W>(config_, std::move(writer));
+  }
+
+ private:
+  SummaryPrinterConfig config_;
+};
+
+template <matcher::PatternMatcher M, ColorWriter W>
+class SummaryFileSink;
+
+template <ColorWriter W>
+class SummaryPrinter {
+ public:
+  SummaryPrinter(SummaryPrinterConfig config, W writer) : config_(std::move(config)), writer_(std::move(writer)) {}
+
+  const SummaryPrinterConfig& config() const { return config_; }
+  CountingWriter<W>& writer() { return writer_; }
+  const CountingWriter<W>& writer() const { return writer_; }
+
+  // The sink for one file at `path`. The path is kept when file names are
+  // printed or the kind lists paths.
+  template <matcher::PatternMatcher M>
+  SummaryFileSink<M, W> sink_with_path(const M& matcher, std::string_view path) {
+    const bool keep = config_.with_filename || config_.kind == SummaryKind::PathWithMatch ||
+                      config_.kind == SummaryKind::PathWithoutMatch;
+    return SummaryFileSink<M, W>(matcher, *this, keep ? std::optional<std::string_view>(path) : std::nullopt);
+  }
+
+  // A sink with no path at all (an input without a name).
+  template <matcher::PatternMatcher M>
+  SummaryFileSink<M, W> sink_without_path(const M& matcher) {
+    return SummaryFileSink<M, W>(matcher, *this, std::nullopt);
+  }
+
+ private:
+  SummaryPrinterConfig config_;
+  CountingWriter<W> writer_;
+};
+
+template <matcher::PatternMatcher M, ColorWriter W>
+class SummaryFileSink {
+ public:
+  SummaryFileSink(const M& matcher, SummaryPrinter<W>& printer, std::optional<std::string_view> path)
+      : matcher_(&matcher),
+        printer_(&printer),
+        hyperlink_writer_(printer.config().hyperlink),
+        started_at_(monotonic_now()) {
+    const SummaryPrinterConfig& config = printer.config();
+    if (path) {
+      path_.emplace(*path);
+      path_->with_separator(config.path_separator);
+    }
+    if (config.kind == SummaryKind::CountMatches || config.stats) stats_.emplace();
+  }
+
+  const std::optional<PrintablePath>& path() const { return path_; }
+  std::uint64_t match_count() const { return match_count_; }
+
+  // True when the file is one to report: it matched, or, when listing files
+  // without a match, it did not.
+  bool has_match() const {
+    if (printer_->config().kind == SummaryKind::PathWithoutMatch) return match_count_ == 0;
+    return match_count_ > 0;
+  }
+  const std::optional<SearchStats>& stats() const { return stats_; }
+
+  template <typename Searcher>
+  platform::Result<bool, platform::IoError> begin(const Searcher&) {
+    const SummaryPrinterConfig& config = printer_->config();
+    if ((config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::PathWithoutMatch) && !path_) {
+      std::string message = "output kind ";
+      message += summary_kind_debug(config.kind);
+      message += " requires a file path";
+      return platform::make_err(platform::IoError::other(std::move(message)));
+    }
+    printer_->writer().start_file();
+    started_at_ = monotonic_now();
+    match_count_ = 0;
+    binary_offset_.reset();
+    return !(config.max_count && *config.max_count == 0);
+  }
+
+  // One matched event: `lines.bytes()`, `lines.buffer()` and
+  // `lines.range_in_buffer()` (a match range of the bytes in the buffer).
+  template <typename Searcher, typename Lines>
+  platform::Result<bool, platform::IoError> matched(const Searcher& searcher, const Lines& lines) {
+    const SummaryPrinterConfig& config = printer_->config();
+    const matcher::LineTerminator terminator = searcher.line_terminator();
+    const bool multi_line = searcher.multi_line() && !matcher::excludes_line_terminator(*matcher_, terminator);
+    if (!stats_ && !multi_line) {
+      ++match_count_;
+    } else {
+      auto counted = count_matches(lines.buffer(), lines.range_in_buffer(), terminator, multi_line);
+      if (!counted.ok()) return std::move(counted).take_error();
+      const std::uint64_t found = counted.value();
+      match_count_ += multi_line ? found : 1;
+      if (stats_) {
+        stats_->add_matches(found);
+        stats_->add_matched_lines(count_lines(lines.bytes(), terminator));
+      }
+    }
+    if (!stats_ && (config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::Quiet)) return false;
+    return !(config.max_count && match_count_ >= *config.max_count);
+  }
+
+  template <typename Searcher, typename Line>
+  platform::Result<bool, platform::IoError> context(const Searcher&, const Line&) {
+    return true;
+  }
+  template <typename Searcher>
+  platform::Result<bool, platform::IoError> context_break(const Searcher&) {
+    return true;
+  }
+  template <typename Searcher>
+  platform::Result<bool, platform::IoError> binary_data(const Searcher&, std::uint64_t) {
+    return true;
+  }
+
+  // The end of the file: statistics, then its line. `finish.byte_count()`
+  // and `finish.binary_byte_offset()` describe the search.
+  template <typename Searcher, typename Finish>
+  platform::Result<void, platform::IoError> finish(const Searcher& searcher, const Finish& finish) {
+    const SummaryPrinterConfig& config = printer_->config();
+    binary_offset_ = finish.binary_byte_offset();
+    if (stats_) {
+      stats_->add_search_time(elapsed_since(started_at_));
+      stats_->add_searches(1);
+      if (match_count_ > 0) stats_->add_searches_with_match(1);
+      stats_->add_bytes_searched(finish.byte_count());
+      stats_->add_bytes_printed(printer_->writer().file_count());
+    }
+    const bool lists_first_match = config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::Quiet;
+    if (binary_offset_ && searcher.binary_policy().kind == searcher::BinaryKind::Quit && !lists_first_match) {
+      match_count_ = 0;
+      return {};
+    }
+    const bool show_count = !config.exclude_zero || match_count_ > 0;
+    const matcher::LineTerminator terminator = searcher.line_terminator();
+    switch (config.kind) {
+      case SummaryKind::Count:
+        if (!show_count) return {};
+        return write_count_line(match_count_, terminator);
+      case SummaryKind::CountMatches:
+        if (!stats_) platform::fatal_internal_error("CountMatches should enable stats tracking");
+        if (!show_count) return {};
+        return write_count_line(stats_->matches(), terminator);
+      case SummaryKind::PathWithMatch:
+        if (match_count_ == 0) return {};
+        return write_path_line(terminator);
+      case SummaryKind::PathWithoutMatch:
+        if (match_count_ != 0) return {};
+        return write_path_line(terminator);
+      case SummaryKind::Quiet: return {};
+    }
+    return {};
+  }
+
+ private:
+  // The matches that start inside `range` of `buffer`, searched in a window
+  // that reaches 128 bytes past the range in multi-line matching and ends
+  // before the range's final terminator otherwise.
+  platform::Result<std::uint64_t, platform::IoError> count_matches(std::string_view buffer,
+                                                                  matcher::MatchRange range,
+                                                                  matcher::LineTerminator terminator,
+                                                                  bool multi_line) const {
+    std::size_t window_end;
+    const auto range_start = static_cast<std::size_t>(range.start());
+    const auto range_end = static_cast<std::size_t>(range.end());
+    if (multi_line) {
+      window_end = std::min(buffer.size(), range_end + 128);
+    } else {
+      window_end = range_end;
+      if (window_end > range_start && static_cast<std::uint8_t>(buffer[window_end - 1]) == terminator.as_byte()) {
+        --window_end;
+        if (terminator.is_crlf() && window_end > range_start && buffer[window_end - 1] == '\r') --window_end;
+      }
+    }
+    std::uint64_t count = 0;
+    auto searched = matcher_->find_iter_at(buffer.substr(0, window_end), range_start, [&](matcher::MatchRange m) {
+      if (m.start() >= range.end()) return false;
+      ++count;
+      return true;
+    });
+    if (!searched.ok()) return platform::make_err(matcher_error_to_io_error(searched.error()));
+    return count;
+  }
+
+  // The path in its colour, inside a link when one can be made.
+  platform::Result<void, platform::IoError> write_path() {
+    auto& writer = printer_->writer();
+    auto opened = hyperlink_writer_.begin(HyperlinkValues{path_->source_path(), std::nullopt, std::nullopt},
+                                          writer.inner());
+    if (!opened.ok()) return std::move(opened).take_error();
+    if (auto set = writer.inner().set_color(printer_->config().colors.path()); !set.ok()) return set;
+    if (auto written = writer.write_all(path_->bytes()); !written.ok()) return written;
+    if (auto reset = writer.inner().reset_color(); !reset.ok()) return reset;
+    return hyperlink_writer_.end(opened.value(), writer.inner());
+  }
+
+  platform::Result<void, platform::IoError> write_path_terminator_or(std::string_view otherwise) {
+    const auto& terminator = printer_->config().path_terminator;
+    if (terminator) {
+      const char byte[1] = {static_cast<char>(*terminator)};
+      return printer_->writer().write_all(std::string_view(byte, 1));
+    }
+    return printer_->writer().write_all(otherwise);
+  }
+
+  platform::Result<void, platform::IoError> write_count_line(std::uint64_t count,
+                                                             matcher::LineTerminator terminator) {
+    if (path_) {
+      if (auto written = write_path(); !written.ok()) return written;
+      if (auto written = write_path_terminator_or(*printer_->config().field_separator); !written.ok()) {
+        return written;
+      }
+    }
+    if (auto written = printer_->writer().write_formatted(count); !written.ok()) return written;
+    return printer_->writer().write_all(terminator.as_bytes());
+  }
+
+  platform::Result<void, platform::IoError> write_path_line(matcher::LineTerminator terminator) {
+    if (!path_) return {};
+    if (auto written = write_path(); !written.ok()) return written;
+    return write_path_terminator_or(terminator.as_bytes());
+  }
+
+  const M* matcher_;
+  SummaryPrinter<W>* printer_;
+  HyperlinkWriter hyperlink_writer_;
+  std::optional<PrintablePath> path_;
+  MonotonicInstant started_at_;
+  std::uint64_t match_count_ = 0;
+  std::optional<SearchStats> stats_;
+  std::optional<std::uint64_t> binary_offset_;
+};
+
+}  // namespace zk::printer
