@@ -465,8 +465,8 @@ class StandardFileSink {
     return !(max_count && *max_count == 0);
   }
 
-  // One matched event: `lines.bytes()`, `lines.absolute_byte_offset()`,
-  // `lines.line_number()`.
+  // One matched event: `lines.bytes`, `lines.absolute_byte_offset`,
+  // `lines.line_number`.
   template <typename Searcher, typename Lines>
   platform::Result<bool, platform::IoError> matched(const Searcher& searcher, const Lines& lines) {
     ++matched_events_;
@@ -479,11 +479,11 @@ class StandardFileSink {
     printer_->match_positions().clear();
     if (stats_) {
       stats_->add_matches(printer_->match_positions().size());
-      stats_->add_matched_lines(count_lines(lines.bytes(), searcher.line_terminator()));
+      stats_->add_matched_lines(count_lines(lines.bytes, searcher.line_terminator()));
     }
     if (converting_after_binary(searcher)) return false;
-    const StandardLineRecord record{lines.bytes(), printer_->match_positions(), printer_->match_positions(),
-                                    lines.absolute_byte_offset(), lines.line_number(), false};
+    const StandardLineRecord record{lines.bytes, printer_->match_positions(), printer_->match_positions(),
+                                    lines.absolute_byte_offset, lines.line_number, false};
     if (auto written = StandardLineWriter<StandardFileSink, Searcher>(searcher, *this, record).write_event();
         !written.ok()) {
       return std::move(written).take_error();
@@ -491,16 +491,15 @@ class StandardFileSink {
     return !should_stop();
   }
 
-  // One context line: `line.bytes()`, `line.kind()` (an enumeration with
-  // `After`), `line.absolute_byte_offset()`, `line.line_number()`.
+  // One context line (its bytes, kind, absolute offset and line number).
   template <typename Searcher, typename Line>
   platform::Result<bool, platform::IoError> context(const Searcher& searcher, const Line& line) {
     printer_->match_positions().clear();
-    using Kind = decltype(line.kind());
-    if (line.kind() == Kind::After && after_context_left_ > 0) --after_context_left_;
+    using Kind = decltype(line.kind);
+    if (line.kind == Kind::After && after_context_left_ > 0) --after_context_left_;
     if (converting_after_binary(searcher)) return false;
-    const StandardLineRecord record{line.bytes(), printer_->match_positions(), printer_->match_positions(),
-                                    line.absolute_byte_offset(), line.line_number(), true};
+    const StandardLineRecord record{line.bytes, printer_->match_positions(), printer_->match_positions(),
+                                    line.absolute_byte_offset, line.line_number, true};
     if (auto written = StandardLineWriter<StandardFileSink, Searcher>(searcher, *this, record).write_event();
         !written.ok()) {
       return std::move(written).take_error();
@@ -529,7 +528,7 @@ class StandardFileSink {
   }
 
   // The end of the file: the binary notice after a match, then the
-  // statistics. `finish.byte_count()` is the number of bytes searched.
+  // statistics. `finish.byte_count` is the number of bytes searched.
   template <typename Searcher, typename Finish>
   platform::Result<void, platform::IoError> finish(const Searcher& searcher, const Finish& finish) {
     const searcher::BinaryPolicy policy = searcher.binary_policy();
@@ -540,7 +539,7 @@ class StandardFileSink {
       stats_->add_search_time(elapsed_since(started_at_));
       stats_->add_searches(1);
       if (matched_events_ > 0) stats_->add_searches_with_match(1);
-      stats_->add_bytes_searched(finish.byte_count());
+      stats_->add_bytes_searched(finish.byte_count);
       stats_->add_bytes_printed(printer_->writer().file_count());
     }
     return {};

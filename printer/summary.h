@@ -184,8 +184,7 @@ class SummaryFileSink {
     return !(config.max_count && *config.max_count == 0);
   }
 
-  // One matched event: `lines.bytes()`, `lines.buffer()` and
-  // `lines.range_in_buffer()` (a match range of the bytes in the buffer).
+  // One matched event (its bytes, and the buffer with their range in it).
   template <typename Searcher, typename Lines>
   platform::Result<bool, platform::IoError> matched(const Searcher& searcher, const Lines& lines) {
     const SummaryPrinterConfig& config = printer_->config();
@@ -194,13 +193,14 @@ class SummaryFileSink {
     if (!stats_ && !multi_line) {
       ++match_count_;
     } else {
-      auto counted = count_matches(lines.buffer(), lines.range_in_buffer(), terminator, multi_line);
+      auto counted = count_matches(lines.buffer, matcher::MatchRange(lines.range_start, lines.range_end), terminator,
+                                  multi_line);
       if (!counted.ok()) return std::move(counted).take_error();
       const std::uint64_t found = counted.value();
       match_count_ += multi_line ? found : 1;
       if (stats_) {
         stats_->add_matches(found);
-        stats_->add_matched_lines(count_lines(lines.bytes(), terminator));
+        stats_->add_matched_lines(count_lines(lines.bytes, terminator));
       }
     }
     if (!stats_ && (config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::Quiet)) return false;
@@ -220,17 +220,16 @@ class SummaryFileSink {
     return true;
   }
 
-  // The end of the file: statistics, then its line. `finish.byte_count()`
-  // and `finish.binary_byte_offset()` describe the search.
+  // The end of the file: statistics, then its line.
   template <typename Searcher, typename Finish>
   platform::Result<void, platform::IoError> finish(const Searcher& searcher, const Finish& finish) {
     const SummaryPrinterConfig& config = printer_->config();
-    binary_offset_ = finish.binary_byte_offset();
+    binary_offset_ = finish.binary_byte_offset;
     if (stats_) {
       stats_->add_search_time(elapsed_since(started_at_));
       stats_->add_searches(1);
       if (match_count_ > 0) stats_->add_searches_with_match(1);
-      stats_->add_bytes_searched(finish.byte_count());
+      stats_->add_bytes_searched(finish.byte_count);
       stats_->add_bytes_printed(printer_->writer().file_count());
     }
     const bool lists_first_match = config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::Quiet;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "matcher/match_range.h"
+#include "matcher/line_terminator.h"
 #include "regex/syntax/unicode/escape.h"
 #include "searcher/line_searcher.h"
 
@@ -30,38 +30,27 @@ struct File {
 
 enum class TestContextKind : std::uint8_t { Before, After, Passthru };
 
+// The searcher's event records, field for field.
 struct TestMatchedLines {
-  std::string_view bytes_;
-  std::uint64_t offset_ = 0;
-  std::optional<std::uint64_t> line_number_;
-  std::string_view buffer_;
-  matcher::MatchRange range_ = matcher::MatchRange(0, 0);
-
-  std::string_view bytes() const { return bytes_; }
-  std::uint64_t absolute_byte_offset() const { return offset_; }
-  std::optional<std::uint64_t> line_number() const { return line_number_; }
-  std::string_view buffer() const { return buffer_; }
-  matcher::MatchRange range_in_buffer() const { return range_; }
+  matcher::LineTerminator line_terminator;
+  std::string_view bytes;
+  std::uint64_t absolute_byte_offset = 0;
+  std::optional<std::uint64_t> line_number;
+  std::string_view buffer;
+  std::size_t range_start = 0;
+  std::size_t range_end = 0;
 };
 
 struct TestContextLines {
-  std::string_view bytes_;
-  TestContextKind kind_ = TestContextKind::Before;
-  std::uint64_t offset_ = 0;
-  std::optional<std::uint64_t> line_number_;
-
-  std::string_view bytes() const { return bytes_; }
-  TestContextKind kind() const { return kind_; }
-  std::uint64_t absolute_byte_offset() const { return offset_; }
-  std::optional<std::uint64_t> line_number() const { return line_number_; }
+  std::string_view bytes;
+  TestContextKind kind = TestContextKind::Before;
+  std::uint64_t absolute_byte_offset = 0;
+  std::optional<std::uint64_t> line_number;
 };
 
 struct TestFinish {
-  std::uint64_t byte_count_ = 0;
-  std::optional<std::uint64_t> binary_offset_;
-
-  std::uint64_t byte_count() const { return byte_count_; }
-  std::optional<std::uint64_t> binary_byte_offset() const { return binary_offset_; }
+  std::uint64_t byte_count = 0;
+  std::optional<std::uint64_t> binary_byte_offset;
 };
 
 // A searcher with the given settings.
@@ -72,8 +61,8 @@ inline searcher::LineSearcher make_searcher(const searcher::LineSearcherConfig& 
 // A matched event of one whole line at `offset` of `haystack`.
 inline TestMatchedLines matched_at(std::string_view haystack, std::size_t offset, std::size_t length,
                                    std::optional<std::uint64_t> line_number) {
-  return TestMatchedLines{haystack.substr(offset, length), offset, line_number, haystack,
-                          matcher::MatchRange(offset, offset + length)};
+  return TestMatchedLines{matcher::LineTerminator(), haystack.substr(offset, length), offset, line_number,
+                          haystack, offset, offset + length};
 }
 
 #define ZK_DRIVE_TRY(expr)                              \
@@ -159,8 +148,8 @@ std::optional<platform::IoError> drive_lines(const searcher::LineSearcher& searc
         }
         last_handed = i;
         after_left = after;
-        ZK_DRIVE_TRY(sink.matched(searcher, TestMatchedLines{bytes, line.start, number, haystack,
-                                                             matcher::MatchRange(line.start, line.end)}));
+        ZK_DRIVE_TRY(sink.matched(searcher, TestMatchedLines{searcher.line_terminator(), bytes, line.start, number,
+                                                             haystack, line.start, line.end}));
       } else if (after_left > 0) {
         --after_left;
         last_handed = i;

@@ -1,0 +1,179 @@
+// The first printers on one thread, over 1 GiB of 80-byte text lines:
+//   - the standard printer with line numbers and a path prefix, every line a
+//     matched event, into a block-buffered StdoutStream whose descriptor is
+//     a pipe drained by a thread that drops what it reads;
+//   - the summary printer counting the same matched events (one line out);
+// against GNU grep -n -H '' and grep -c '' of a file holding the same bytes
+// (page-cached, written before timing), each piped into cat > /dev/null, in
+// the same run. The printers are fed the events straight from memory, as a
+// search whose matcher matches every line hands them over; grep's figure
+// also holds its reading and line splitting, so the comparison favours the
+// printers by that much.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "matcher/testing/literal_matcher.h"
+#include "platform/descriptor.h"
+#include "platform/file.h"
+#include "printer/standard.h"
+#include "printer/stdout_stream.h"
+#include "printer/summary.h"
+#include "printer/testing/sink_events.h"
+
+namespace {
+
+using zk::matcher::testing::LiteralMatcher;
+using zk::printer::ColorChoice;
+using zk::printer::StandardPrinterBuilder;
+using zk::printer::StdoutStream;
+using zk::printer::SummaryKind;
+using zk::printer::SummaryPrinterBuilder;
+using zk::printer::testing::TestFinish;
+using zk::printer::testing::TestMatchedLines;
+
+constexpr std::size_t kLineLength = 80;
+constexpr std::size_t kLineCount = (std::size_t{1} << 30) / kLineLength;
+constexpr std::size_t kTotalBytes = kLineCount * kLineLength;
+constexpr const char* kPath = "bench/haystack.txt";
+
+// 4096 distinct lines of 79 printable bytes and a newline, reused in turn.
+const std::vector<std::string>& lines() {
+  static const std::vector<std::string> pool = [] {
+    std::mt19937 random(27);
+    std::vector<std::string> result;
+    for (int i = 0; i < 4096; ++i) {
+      std::string line;
+      for (std::size_t j = 0; j + 1 < kLineLength; ++j) line += static_cast<char>(' ' + random() % 95);
+      line += '\n';
+      result.push_back(std::move(line));
+    }
+    return result;
+  }();
+  return pool;
+}
+
+std::filesystem::path text_path() { return std::filesystem::temp_directory_path() / "zk_bench_standard_printer.txt"; }
+
+const std::string& text_file() {
+  static const std::string path = [] {
+    std::ofstream out(text_path(), std::ios::binary);
+    const auto& pool = lines();
+    for (std::size_t i = 0; i < kLineCount; ++i) out << pool[i % pool.size()];
+    return text_path().string();
+  }();
+  return path;
+}
+
+zk::searcher::LineSearcher numbered_searcher() {
+  zk::searcher::LineSearcherConfig config;
+  config.line_number = true;
+  return zk::searcher::LineSearcherBuilder(config).build();
+}
+
+// Runs `print` with a block-buffered stream over a drained pipe.
+template <typename Print>
+void into_drained_pipe(benchmark::State& state, Print&& print) {
+  auto pipe = zk::platform::make_pipe();
+  if (!pipe.ok()) {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  const auto ends = pipe.value();
+  std::thread drainer([read_end = ends.read_end] {
+    std::vector<char> buffer(128 * 1024);
+    for (;;) {
+      auto count = zk::platform::read_retrying(read_end, buffer);
+      if (!count.ok() || count.value() == 0) return;
+    }
+  });
+  print(StdoutStream(ends.write_end, StdoutStream::Buffering::Block, ColorChoice::Never));
+  zk::platform::close_descriptor(ends.write_end);
+  drainer.join();
+  zk::platform::close_descriptor(ends.read_end);
+}
+
+// Hands every line to `sink` as a matched event, then finishes it.
+template <typename Sink>
+bool feed_every_line(const zk::searcher::LineSearcher& searcher, Sink& sink) {
+  const auto& pool = lines();
+  if (!sink.begin(searcher).ok()) return false;
+  std::uint64_t offset = 0;
+  for (std::size_t i = 0; i < kLineCount; ++i) {
+    const std::string& line = pool[i % pool.size()];
+    const TestMatchedLines event{zk::matcher::LineTerminator(), line, offset, i + 1, line, 0, line.size()};
+    auto answer = sink.matched(searcher, event);
+    if (!answer.ok() || !answer.value()) return false;
+    offset += line.size();
+  }
+  return sink.finish(searcher, TestFinish{offset, std::nullopt}).ok();
+}
+
+void BM_StandardPrinterEveryLineNumberedIntoPipe(benchmark::State& state) {
+  zk::platform::ignore_broken_pipe_signal();
+  const auto searcher = numbered_searcher();
+  const LiteralMatcher matcher = LiteralMatcher::of({""});
+  for (auto _ : state) {
+    into_drained_pipe(state, [&](StdoutStream stream) {
+      auto printer = StandardPrinterBuilder().build(std::move(stream));
+      auto sink = printer.sink_with_path(matcher, kPath);
+      if (!feed_every_line(searcher, sink)) state.SkipWithError("printing failed");
+      if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
+    });
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+}
+
+void BM_SummaryPrinterCountIntoPipe(benchmark::State& state) {
+  zk::platform::ignore_broken_pipe_signal();
+  const auto searcher = numbered_searcher();
+  const LiteralMatcher matcher = LiteralMatcher::of({""});
+  for (auto _ : state) {
+    into_drained_pipe(state, [&](StdoutStream stream) {
+      auto printer = SummaryPrinterBuilder().set_kind(SummaryKind::Count).build(std::move(stream));
+      auto sink = printer.sink_with_path(matcher, kPath);
+      if (!feed_every_line(searcher, sink)) state.SkipWithError("counting failed");
+      if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
+    });
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+}
+
+void run_grep(benchmark::State& state, const std::string& options) {
+  const std::string command = "LC_ALL=C grep " + options + " '' '" + text_file() + "' | cat > /dev/null";
+  // Once before timing: the file is then in the page cache.
+  if (std::system(("LC_ALL=C grep -c '' /dev/null > /dev/null 2>&1; test $? -le 1")) != 0 ||
+      std::system(command.c_str()) != 0) {
+    state.SkipWithError("GNU grep is not available: the peer did not run");
+    return;
+  }
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+}
+
+void BM_GrepEveryLineNumberedIntoPipe(benchmark::State& state) { run_grep(state, "-n -H"); }
+void BM_GrepCountIntoPipe(benchmark::State& state) { run_grep(state, "-c"); }
+
+BENCHMARK(BM_StandardPrinterEveryLineNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrepEveryLineNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryPrinterCountIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrepCountIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove(text_path(), ignored);
+  return 0;
+}
