@@ -4,6 +4,7 @@
 // installed) on random bytes read in random pieces.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <span>
@@ -245,6 +246,34 @@ TEST(TranscodingReader, OtherEncodingsFailTheFirstRead) {
   platform::Result<std::string, platform::IoError> utf8 = read_all(marked, settings_for(Encoding::ShiftJis, true), 64, 1);
   ASSERT_TRUE(utf8.ok());
   EXPECT_EQ(utf8.value(), "abc");
+}
+
+// Reads `bytes` once, then answers end of input; a read after that end fails
+// the test (a terminal would wait for another end-of-input there).
+class EndOnceReader {
+ public:
+  explicit EndOnceReader(std::string_view bytes) : bytes_(bytes) {}
+  platform::Result<std::size_t, platform::IoError> read(std::span<char> out) {
+    if (ended_) ADD_FAILURE() << "read again after the end of input";
+    const std::size_t n = std::min(out.size(), bytes_.size());
+    std::memcpy(out.data(), bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    if (n == 0) ended_ = true;
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  bool ended_ = false;
+};
+
+TEST(TranscodingReader, AnEndMetWhileSniffingIsNotReadAgain) {
+  for (const char* input : {"", "a", "ab", "\xef\xbb"}) {
+    EndOnceReader inner(input);
+    platform::Result<std::string, platform::IoError> out = read_all(inner, settings_for(std::nullopt, true), 64, 1);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(hex(out.value()), hex(input)) << "input " << hex(input);
+  }
 }
 
 // ---------------------------------------------------------------- Node

@@ -78,6 +78,9 @@ class TranscodingReader {
         return platform::make_err(unsupported_encoding_error(unsupported_));
       case Mode::PassThrough:
         if (work_pos_ < work_end_) return take_work(out);
+        // The end met while sniffing is final: an interactive input would
+        // otherwise wait for a second end-of-input.
+        if (eof_) return std::size_t{0};
         return inner_.read(out);
       case Mode::Decode:
         return decode_into(out);
