@@ -122,6 +122,20 @@ bool LineSearcher::slice_needs_transcoding(std::string_view slice) const {
   return encoding::sniff_byte_order_mark(slice).has_value();
 }
 
+std::optional<platform::MemoryMap> open_memory_map(MmapPolicy policy, const platform::File& file) {
+  if (policy == MmapPolicy::Never) return std::nullopt;
+  const platform::Result<std::uint64_t, platform::IoError> length = file.length();
+  if (!length.ok()) return std::nullopt;
+  if (length.value() > static_cast<std::uint64_t>(INT64_MAX)) {
+    // Made for the record and dropped: a map that cannot be made is no error.
+    const platform::IoError dropped =
+        platform::IoError::with_message(platform::IoErrorKind::InvalidData, "memory map length overflows isize");
+    static_cast<void>(dropped);
+    return std::nullopt;
+  }
+  return platform::MemoryMap::map_read_only(file, length.value());
+}
+
 LineSearcher LineSearcherBuilder::build() const {
   LineSearcherConfig config = config_;
   if (config.passthru) {

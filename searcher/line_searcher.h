@@ -17,6 +17,11 @@
 #include <vector>
 
 #include "matcher/line_terminator.h"
+#include "matcher/pattern_matcher.h"
+#include "platform/file.h"
+#include "platform/memory_map.h"
+#include "platform/io_error.h"
+#include "platform/reader.h"
 #include "platform/fatal.h"
 #include "platform/result.h"
 #include "searcher/encoding/encodings.h"
@@ -87,6 +92,11 @@ enum class MmapPolicy : std::uint8_t {
   Auto = 0,
   Never = 1,
 };
+
+// The memory map of `file` that `policy` allows: none under Never, when the
+// length cannot be read or does not fit a signed 64-bit size, or when the
+// system refuses; never an error (the file is read instead).
+std::optional<platform::MemoryMap> open_memory_map(MmapPolicy policy, const platform::File& file);
 
 // The searcher's settings. Fields the search set-up always sets have plain
 // defaults here (newline terminator, off, Never).
@@ -161,6 +171,47 @@ class LineSearcher {
   // explicit encoding is set, or sniffing is on and `slice` starts with a
   // byte-order mark (EF BB BF, FF FE or FE FF).
   bool slice_needs_transcoding(std::string_view slice) const;
+
+  // The configuration check run before every reader and slice search:
+  // SearchUnavailable with a zero heap limit and no memory maps,
+  // MismatchedLineTerminators when the matcher declares another terminator.
+  template <matcher::PatternMatcher M>
+  std::optional<SearchConfigError> check_config(const M& matcher) const {
+    if (config_.heap_limit == std::uint64_t{0} && config_.mmap == MmapPolicy::Never) {
+      return SearchConfigError::search_unavailable();
+    }
+    if (const std::optional<matcher::LineTerminator> own = matcher.line_terminator();
+        own && *own != config_.line_term) {
+      return SearchConfigError::mismatched_line_terminators(*own, config_.line_term);
+    }
+    return std::nullopt;
+  }
+  // True when multi-line mode is on and `matcher` could match across a line
+  // end (it does not exclude the terminator).
+  template <matcher::PatternMatcher M>
+  bool multi_line_with_matcher(const M& matcher) const {
+    return config_.multi_line && !matcher::excludes_line_terminator(matcher, config_.line_term);
+  }
+
+  // The searches of one input (defined in searcher/search.h): each reports
+  // to `sink` and returns nothing or the first error (an open, read,
+  // configuration, matcher or sink error).
+  //
+  // Opens `path` and searches the file; an open error reaches no sink.
+  template <matcher::PatternMatcher M, typename S>
+  platform::Result<void, platform::IoError> search_path(const M& matcher, std::string_view path, S& sink);
+  // Searches an open file through a memory map when the policy allows one
+  // and the system gives one, else through reads.
+  template <matcher::PatternMatcher M, typename S>
+  platform::Result<void, platform::IoError> search_file(const M& matcher, platform::File& file, S& sink);
+  // Searches what `reader` delivers, through the transcoding reader and the
+  // line buffer.
+  template <matcher::PatternMatcher M, platform::ByteReader R, typename S>
+  platform::Result<void, platform::IoError> search_reader(const M& matcher, R& reader, S& sink);
+  // Searches a haystack held whole in memory (through reads of it when it
+  // must be transcoded).
+  template <matcher::PatternMatcher M, typename S>
+  platform::Result<void, platform::IoError> search_slice(const M& matcher, std::string_view slice, S& sink);
 
   // The buffers, lent to one search step at a time.
   BufferLoan<std::vector<char>> borrow_decode_buffer() { return lend(decode_buffer_, decode_buffer_in_use_); }

@@ -12,6 +12,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/fatal.h"
+
 namespace zk::searcher {
 
 // The offset in `bytes` of the first `byte`, or none.
@@ -37,9 +39,12 @@ std::size_t preceding_lines_start(std::string_view bytes, std::uint8_t terminato
 // without.
 class LineStepper {
  public:
-  // Lines of [start, end) of the ranges handed to next_line.
+  // Lines of [start, end) of the ranges handed to next_line; a start after
+  // the end is a broken invariant.
   LineStepper(std::uint8_t terminator, std::size_t start, std::size_t end)
-      : terminator_(terminator), position_(start), end_(end) {}
+      : terminator_(terminator), position_(start), end_(end) {
+    if (start > end) platform::fatal_internal_error("assertion failed: m.0 <= m.1");
+  }
 
   // The next line of `bytes` as its [start, end) offsets, or none at the end
   // of the window.

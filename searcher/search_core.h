@@ -1,0 +1,381 @@
+// The line-by-line search core: the state machine that searches one
+// haystack, buffer by buffer, and reports to a sink.
+//
+// Each buffer it is given holds whole lines (the last may lack its
+// terminator only where the data ends). When the matcher cannot match the
+// line terminator the fast path asks for one candidate line over the rest of
+// the buffer and confirms only that line; otherwise every line is matched on
+// its own (the slow path). The core hands over matched lines, before-, after-
+// and passthru-context lines and context breaks, counts line numbers lazily
+// (only up to lines handed over and up to the roll point), looks for binary
+// bytes in the ranges it hands over when the haystack is held whole in
+// memory, and tells the reader search how much of a searched buffer may be
+// dropped. It belongs to one search of one haystack; it allocates nothing.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "matcher/line_terminator.h"
+#include "matcher/pattern_matcher.h"
+#include "platform/fatal.h"
+#include "platform/io_error.h"
+#include "platform/result.h"
+#include "searcher/line_searcher.h"
+#include "searcher/lines.h"
+#include "searcher/sink.h"
+
+namespace zk::searcher {
+
+// A line as [start, end) buffer positions.
+struct LineRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// Widens [s, e) of `buffer` to whole lines ending at `terminator`.
+inline LineRange locate_line(std::string_view buffer, std::uint8_t terminator, std::size_t s, std::size_t e) {
+  LineRange line;
+  const std::optional<std::size_t> before = find_last_byte(buffer.substr(0, s), terminator);
+  line.start = before ? *before + 1 : 0;
+  if (e > line.start && static_cast<std::uint8_t>(buffer[e - 1]) == terminator) {
+    line.end = e;
+  } else if (const std::optional<std::size_t> after = find_byte(buffer.substr(e), terminator)) {
+    line.end = e + *after + 1;
+  } else {
+    line.end = buffer.size();
+  }
+  return line;
+}
+
+// Searches one haystack for matcher M and reports to sink S. Holds the
+// searcher and matcher read-only and the sink exclusively.
+template <matcher::PatternMatcher M, SearchSink S>
+class SearchCore {
+ public:
+  // `binary`: the core itself looks for the binary byte in every range it
+  // hands over (haystacks held whole in memory).
+  SearchCore(const LineSearcher& searcher, const M& matcher, S& sink, bool binary)
+      : searcher_(searcher),
+        matcher_(matcher),
+        sink_(sink),
+        terminator_(searcher.line_terminator()),
+        byte_(searcher.line_terminator().as_byte()),
+        binary_(binary),
+        line_number_(searcher.line_number() ? std::optional<std::uint64_t>(1) : std::nullopt) {}
+
+  // The next buffer position not yet searched.
+  std::uint64_t pos() const { return pos_; }
+  void set_pos(std::uint64_t pos) { pos_ = pos; }
+  // Where detect_binary found the binary byte (a buffer position).
+  std::optional<std::uint64_t> binary_byte_offset() const { return binary_byte_offset_; }
+
+  SinkAnswer begin() { return sink_.begin(searcher_); }
+  SinkAnswer binary_data(std::uint64_t offset) { return sink_.binary_data(searcher_, offset); }
+  platform::Result<void, platform::IoError> finish(std::uint64_t byte_count,
+                                                   std::optional<std::uint64_t> binary_byte_offset) {
+    return sink_.finish(searcher_, SearchFinish{byte_count, binary_byte_offset});
+  }
+
+  // Searches `buffer` from pos to its end. True: searched to the end (pos
+  // is then the buffer length). False: stop (the sink said so, binary data
+  // under Quit, or stop-on-nonmatch fired).
+  SinkAnswer match_by_line(std::string_view buffer) {
+    if (takes_fast_path()) return match_by_line_fast(buffer);
+    return match_by_line_slow(buffer);
+  }
+
+  // How many bytes of the searched `buffer` the line buffer may drop: all of
+  // it without context, else enough to keep the context that may still be
+  // needed. Positions restart at 0 for the next buffer.
+  std::size_t roll(std::string_view buffer) {
+    std::size_t amount = buffer.size();
+    const std::uint64_t before = searcher_.before_context();
+    const std::uint64_t after = searcher_.after_context();
+    if (before != 0 || after != 0) {
+      const std::size_t kept_start = preceding_lines_start(buffer, byte_, std::max(before, after));
+      amount = std::max(kept_start, last_line_visited_);
+    }
+    count_lines(buffer, amount);
+    absolute_byte_offset_ += amount;
+    last_line_counted_ = 0;
+    last_line_visited_ = 0;
+    pos_ = buffer.size() - amount;
+    return amount;
+  }
+
+  // Looks for the binary byte in [start, end) of `buffer`; true when the
+  // search must stop.
+  SinkAnswer detect_binary(std::string_view buffer, std::size_t start, std::size_t end) {
+    const BinaryPolicy policy = searcher_.binary_policy();
+    if (binary_byte_offset_) return policy.kind == BinaryKind::Quit;
+    if (policy.kind == BinaryKind::None) return false;
+    const std::optional<std::size_t> found = find_byte(buffer.substr(start, end - start), policy.byte);
+    if (!found) return false;
+    const std::uint64_t offset = start + *found;
+    binary_byte_offset_ = offset;
+    SinkAnswer answer = sink_.binary_data(searcher_, offset);
+    if (!answer.ok()) return answer;
+    if (!answer.value()) return true;
+    return policy.kind == BinaryKind::Quit;
+  }
+
+  // Hands [start, end) of `buffer` over as matched lines.
+  SinkAnswer matched(std::string_view buffer, std::size_t start, std::size_t end) {
+    if (binary_) {
+      SinkAnswer stop = detect_binary(buffer, start, end);
+      if (!stop.ok()) return stop;
+      if (stop.value()) return false;
+    }
+    SinkAnswer go = context_break_at(start);
+    if (!go.ok() || !go.value()) return go;
+    count_lines(buffer, start);
+    MatchedLines lines;
+    lines.line_terminator = terminator_;
+    lines.bytes = buffer.substr(start, end - start);
+    lines.absolute_byte_offset = absolute_byte_offset_ + start;
+    lines.line_number = line_number_;
+    lines.buffer = buffer;
+    lines.range_start = start;
+    lines.range_end = end;
+    SinkAnswer answer = sink_.matched(searcher_, lines);
+    if (!answer.ok() || !answer.value()) return answer;
+    last_line_visited_ = end;
+    after_context_left_ = searcher_.after_context();
+    has_sunk_ = true;
+    return true;
+  }
+
+  // Up to `before_context` unvisited lines before `upto`, as Before context.
+  SinkAnswer before_context_by_line(std::string_view buffer, std::size_t upto) {
+    check_not_before_visited(upto);
+    const std::uint64_t count = searcher_.before_context();
+    if (count == 0 || last_line_visited_ == upto) return true;
+    const std::size_t first =
+        last_line_visited_ +
+        preceding_lines_start(buffer.substr(last_line_visited_, upto - last_line_visited_), byte_, count - 1);
+    LineStepper lines(byte_, first, upto);
+    while (const std::optional<std::pair<std::size_t, std::size_t>> line = lines.next_line(buffer)) {
+      SinkAnswer go = context_break_at(line->first);
+      if (!go.ok() || !go.value()) return go;
+      go = context(buffer, line->first, line->second, ContextKind::Before);
+      if (!go.ok() || !go.value()) return go;
+    }
+    return true;
+  }
+
+  // The unvisited lines before `upto` as After context, while some is left.
+  SinkAnswer after_context_by_line(std::string_view buffer, std::size_t upto) {
+    check_not_before_visited(upto);
+    if (after_context_left_ == 0) return true;
+    LineStepper lines(byte_, last_line_visited_, upto);
+    while (const std::optional<std::pair<std::size_t, std::size_t>> line = lines.next_line(buffer)) {
+      SinkAnswer go = context(buffer, line->first, line->second, ContextKind::After);
+      if (!go.ok() || !go.value()) return go;
+      if (after_context_left_ == 0) break;
+    }
+    return true;
+  }
+
+  // The unvisited lines before `upto` as Passthru context.
+  SinkAnswer passthru_context_by_line(std::string_view buffer, std::size_t upto) {
+    check_not_before_visited(upto);
+    LineStepper lines(byte_, last_line_visited_, upto);
+    while (const std::optional<std::pair<std::size_t, std::size_t>> line = lines.next_line(buffer)) {
+      SinkAnswer go = context(buffer, line->first, line->second, ContextKind::Passthru);
+      if (!go.ok() || !go.value()) return go;
+    }
+    return true;
+  }
+
+ private:
+  using Found = platform::Result<std::optional<LineRange>, platform::IoError>;
+
+  // The fast path needs a matcher that cannot match the terminator; a
+  // matcher declaring the NUL terminator always takes the slow path.
+  bool takes_fast_path() const {
+    if (searcher_.passthru()) return false;
+    if (searcher_.stop_on_nonmatch() && has_matched_) return false;
+    const std::optional<matcher::LineTerminator> own = matcher_.line_terminator();
+    if (own && *own == matcher::LineTerminator::byte(0)) return false;
+    if (own && *own == terminator_) return true;
+    const std::optional<matcher::ByteSet> never = matcher_.never_matching_bytes();
+    return never && never->contains(byte_);
+  }
+
+  SinkAnswer match_by_line_fast(std::string_view buffer) {
+    const bool context = searcher_.before_context() > 0 || searcher_.after_context() > 0;
+    while (pos_ < buffer.size()) {
+      if (searcher_.stop_on_nonmatch() && has_matched_) return match_by_line_slow(buffer);
+      if (searcher_.invert_match()) {
+        SinkAnswer go = inverted_step(buffer);
+        if (!go.ok() || !go.value()) return go;
+        continue;
+      }
+      Found found = next_matching_line(buffer, static_cast<std::size_t>(pos_));
+      if (!found.ok()) return std::move(found).take_error();
+      if (!found.value()) break;
+      const LineRange line = *found.value();
+      has_matched_ = true;
+      if (context) {
+        SinkAnswer go = after_context_by_line(buffer, line.start);
+        if (!go.ok() || !go.value()) return go;
+        go = before_context_by_line(buffer, line.start);
+        if (!go.ok() || !go.value()) return go;
+      }
+      pos_ = line.end;
+      SinkAnswer go = matched(buffer, line.start, line.end);
+      if (!go.ok() || !go.value()) return go;
+    }
+    SinkAnswer go = after_context_by_line(buffer, buffer.size());
+    if (!go.ok() || !go.value()) return go;
+    pos_ = buffer.size();
+    return true;
+  }
+
+  // The next line from `p` that matches: one candidate search over the rest
+  // of the buffer, and a confirmation of candidate lines on their own.
+  Found next_matching_line(std::string_view buffer, std::size_t p) {
+    while (p < buffer.size()) {
+      auto candidate = matcher_.find_candidate_line(buffer.substr(p));
+      if (!candidate.ok()) return platform::make_err(SinkError::error_message(candidate.error()));
+      if (!candidate.value()) return std::optional<LineRange>{};
+      const std::size_t at = p + static_cast<std::size_t>(candidate.value()->offset);
+      const LineRange line = locate_line(buffer, byte_, at, at);
+      // A match past the last line (an empty match after the buffer's final
+      // terminator) does not count; neither does a candidate there.
+      if (line.start == buffer.size()) return std::optional<LineRange>{};
+      if (candidate.value()->kind == matcher::LineCandidate::Kind::Confirmed) return std::optional<LineRange>(line);
+      const std::string_view stripped =
+          matcher::strip_line_terminator(buffer.substr(line.start, line.end - line.start), terminator_);
+      auto end = matcher_.find_match_end(stripped);
+      if (!end.ok()) return platform::make_err(SinkError::error_message(end.error()));
+      if (end.value()) return std::optional<LineRange>(line);
+      p = line.end;
+    }
+    return std::optional<LineRange>{};
+  }
+
+  // Hands the lines from pos up to the next matching line over as matches.
+  SinkAnswer inverted_step(std::string_view buffer) {
+    Found found = next_matching_line(buffer, static_cast<std::size_t>(pos_));
+    if (!found.ok()) return std::move(found).take_error();
+    const std::size_t start = static_cast<std::size_t>(pos_);
+    std::size_t end = buffer.size();
+    if (found.value()) {
+      end = found.value()->start;
+      pos_ = found.value()->end;
+      // Under stop-on-nonmatch the matching line after a run of handed-over
+      // lines is the first that fails: leave it to the slow path, which
+      // hands it over as after-context when some is left and then stops.
+      if (searcher_.stop_on_nonmatch() && start != end) pos_ = end;
+    } else {
+      pos_ = buffer.size();
+    }
+    if (start == end) return true;
+    has_matched_ = true;
+    SinkAnswer go = after_context_by_line(buffer, start);
+    if (!go.ok() || !go.value()) return go;
+    go = before_context_by_line(buffer, start);
+    if (!go.ok() || !go.value()) return go;
+    LineStepper lines(byte_, start, end);
+    while (const std::optional<std::pair<std::size_t, std::size_t>> line = lines.next_line(buffer)) {
+      go = matched(buffer, line->first, line->second);
+      if (!go.ok() || !go.value()) return go;
+    }
+    return true;
+  }
+
+  // Every line from pos matched on its own.
+  SinkAnswer match_by_line_slow(std::string_view buffer) {
+    LineStepper lines(byte_, static_cast<std::size_t>(pos_), buffer.size());
+    while (const std::optional<std::pair<std::size_t, std::size_t>> line = lines.next_line(buffer)) {
+      const std::string_view stripped =
+          matcher::strip_line_terminator(buffer.substr(line->first, line->second - line->first), terminator_);
+      auto end = matcher_.find_match_end(stripped);
+      if (!end.ok()) return platform::make_err(SinkError::error_message(end.error()));
+      pos_ = line->second;
+      const bool succeeds = end.value().has_value() != searcher_.invert_match();
+      SinkAnswer go = true;
+      if (succeeds) {
+        has_matched_ = true;
+        go = before_context_by_line(buffer, line->first);
+        if (!go.ok() || !go.value()) return go;
+        go = matched(buffer, line->first, line->second);
+      } else if (after_context_left_ >= 1) {
+        go = context(buffer, line->first, line->second, ContextKind::After);
+      } else if (searcher_.passthru()) {
+        go = context(buffer, line->first, line->second, ContextKind::Passthru);
+      }
+      if (!go.ok() || !go.value()) return go;
+      if (searcher_.stop_on_nonmatch() && !succeeds && has_matched_) return false;
+    }
+    return true;
+  }
+
+  // Hands one context line over.
+  SinkAnswer context(std::string_view buffer, std::size_t start, std::size_t end, ContextKind kind) {
+    if (binary_) {
+      SinkAnswer stop = detect_binary(buffer, start, end);
+      if (!stop.ok()) return stop;
+      if (stop.value()) return false;
+    }
+    if (kind == ContextKind::After && after_context_left_ < 1) {
+      platform::fatal_internal_error("assertion failed: self.after_context_left >= 1");
+    }
+    count_lines(buffer, start);
+    ContextLines line;
+    line.bytes = buffer.substr(start, end - start);
+    line.kind = kind;
+    line.absolute_byte_offset = absolute_byte_offset_ + start;
+    line.line_number = line_number_;
+    SinkAnswer answer = sink_.context(searcher_, line);
+    if (!answer.ok() || !answer.value()) return answer;
+    last_line_visited_ = end;
+    has_sunk_ = true;
+    if (kind == ContextKind::After) --after_context_left_;
+    return true;
+  }
+
+  // A context break before a line at `start` that does not follow the last
+  // line handed over, when context is on.
+  SinkAnswer context_break_at(std::size_t start) {
+    const bool context = searcher_.before_context() > 0 || searcher_.after_context() > 0;
+    if (context && has_sunk_ && last_line_visited_ < start) return sink_.context_break(searcher_);
+    return true;
+  }
+
+  // Line numbers counted up to `upto`.
+  void count_lines(std::string_view buffer, std::size_t upto) {
+    if (line_number_ && last_line_counted_ < upto) {
+      *line_number_ += count_terminators(buffer.substr(last_line_counted_, upto - last_line_counted_), byte_);
+      last_line_counted_ = upto;
+    }
+  }
+
+  void check_not_before_visited(std::size_t upto) const {
+    if (upto < last_line_visited_) platform::fatal_internal_error("assertion failed: start <= end");
+  }
+
+  const LineSearcher& searcher_;
+  const M& matcher_;
+  S& sink_;
+  matcher::LineTerminator terminator_;
+  std::uint8_t byte_;
+  bool binary_;
+  std::uint64_t pos_ = 0;
+  std::uint64_t absolute_byte_offset_ = 0;
+  std::optional<std::uint64_t> binary_byte_offset_;
+  std::optional<std::uint64_t> line_number_;
+  std::size_t last_line_counted_ = 0;
+  std::size_t last_line_visited_ = 0;
+  std::uint64_t after_context_left_ = 0;
+  bool has_sunk_ = false;
+  bool has_matched_ = false;
+};
+
+}  // namespace zk::searcher

@@ -1,0 +1,82 @@
+// Fuzz target: the line-by-line search through the reader search (reads of
+// random sizes) and the slice search against the brute-force reference.
+// Input: a settings byte (inversion, passthru, stop-on-nonmatch, line
+// numbers, the terminator: newline, NUL or CRLF), a context byte (before and
+// after counts 0 to 3, candidate answers, no declared terminator), a read
+// size byte, a pattern length byte, the pattern, then the haystack. Pattern
+// bytes become a, b or space and haystack bytes one of a, b, space, newline,
+// NUL or CR, so that matches and line ends are frequent.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "matcher/line_terminator.h"
+#include "matcher/testing/literal_matcher.h"
+#include "platform/testing/chunked_reader.h"
+#include "searcher/search.h"
+#include "searcher/testing/recording_sink.h"
+#include "searcher/testing/search_reference.h"
+
+namespace {
+
+using namespace zk::searcher;
+using zk::matcher::LineTerminator;
+using zk::matcher::testing::LiteralMatcher;
+
+void check(const std::vector<std::string>& expected, std::vector<std::string> got, const char* driver) {
+  if (!got.empty() && expected.back() == "finish" && got.back().starts_with("finish")) got.back() = "finish";
+  if (got == expected) return;
+  std::fprintf(stderr, "%s search differs from the reference\nexpected:\n", driver);
+  for (const std::string& call : expected) std::fprintf(stderr, "  %s\n", call.c_str());
+  std::fprintf(stderr, "got:\n");
+  for (const std::string& call : got) std::fprintf(stderr, "  %s\n", call.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const std::uint8_t settings = data[0];
+  const std::uint8_t context = data[1];
+  const std::size_t max_read = data[2];
+  const std::size_t pattern_length = std::min<std::size_t>(data[3] % 4, size - 4);
+  std::string pattern;
+  for (std::size_t i = 0; i < pattern_length; ++i) pattern += "ab "[data[4 + i] % 3];
+  std::string haystack;
+  for (std::size_t i = 4 + pattern_length; i < size; ++i) haystack += "abab \n\0\r"[data[i] % 8];
+
+  LineSearcherConfig config;
+  config.invert_match = settings & 1;
+  config.passthru = settings & 2;
+  config.stop_on_nonmatch = settings & 4;
+  config.line_number = settings & 8;
+  switch ((settings >> 4) % 3) {
+    case 0: config.line_term = LineTerminator::byte('\n'); break;
+    case 1: config.line_term = LineTerminator::byte(0); break;
+    default: config.line_term = LineTerminator::crlf(); break;
+  }
+  config.before_context = context & 3;
+  config.after_context = (context >> 2) & 3;
+  LiteralMatcher matcher = LiteralMatcher::of({pattern});
+  if (context & 0x10) matcher.answer_candidates();
+  if (!(context & 0x20)) matcher.declare_line_terminator(config.line_term);
+  LineSearcher searcher = LineSearcherBuilder(config).build();
+
+  const std::vector<std::string> expected = testing::reference_search(searcher, matcher, haystack);
+  {
+    testing::RecordingSink sink;
+    zk::platform::testing::ChunkedReader reader(haystack, max_read, settings);
+    if (!searcher.search_reader(matcher, reader, sink).ok()) std::abort();
+    check(expected, sink.calls(), "reader");
+  }
+  {
+    testing::RecordingSink sink;
+    if (!searcher.search_slice(matcher, haystack, sink).ok()) std::abort();
+    check(expected, sink.calls(), "slice");
+  }
+  return 0;
+}
