@@ -276,6 +276,49 @@ TEST(TranscodingReader, AnEndMetWhileSniffingIsNotReadAgain) {
   }
 }
 
+// Delivers its pieces one per read and counts the reads.
+class PieceReader {
+ public:
+  explicit PieceReader(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {}
+  platform::Result<std::size_t, platform::IoError> read(std::span<char> out) {
+    ++reads_;
+    if (next_ == pieces_.size()) return std::size_t{0};
+    const std::string& piece = pieces_[next_++];
+    std::memcpy(out.data(), piece.data(), piece.size());
+    return piece.size();
+  }
+  std::size_t reads() const { return reads_; }
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0;
+  std::size_t reads_ = 0;
+};
+
+TEST(TranscodingReader, SniffingReadsOnlyWhileAMarkCouldBegin) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string first;
+    std::size_t reads;
+  };
+  const Case cases[] = {
+      {{"a\n", "b\n"}, "a\n", 1},
+      {{"\xef", "\xbb\xbf" "a\n"}, "a\n", 2},
+      {{"\xef", "x\n"}, "\xef" "x\n", 2},
+      {{"\xff\xfe", std::string("a\0", 2)}, "a", 2},
+  };
+  for (const Case& c : cases) {
+    PieceReader inner(c.pieces);
+    std::vector<char> work(8192);
+    TranscodingReader<PieceReader> reader(inner, settings_for(std::nullopt, true), work);
+    char out[64];
+    platform::Result<std::size_t, platform::IoError> n = reader.read(out);
+    ASSERT_TRUE(n.ok());
+    EXPECT_EQ(hex(std::string_view(out, n.value())), hex(c.first)) << "pieces from " << hex(c.pieces[0]);
+    EXPECT_EQ(inner.reads(), c.reads) << "pieces from " << hex(c.pieces[0]);
+  }
+}
+
 // ---------------------------------------------------------------- Node
 
 // The decoding a browser would do, in Node: a sniffed mark names the encoding

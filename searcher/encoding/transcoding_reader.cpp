@@ -9,6 +9,14 @@ std::optional<SniffedMark> sniff_byte_order_mark(std::string_view bytes) {
   return std::nullopt;
 }
 
+bool could_begin_mark(std::string_view bytes) {
+  for (const std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFF\xFE"),
+                                      std::string_view("\xFE\xFF")}) {
+    if (bytes.size() < mark.size() && mark.starts_with(bytes)) return true;
+  }
+  return false;
+}
+
 platform::IoError unsupported_encoding_error(Encoding encoding) {
   std::string message = "decoding ";
   message += encoding_name(encoding);

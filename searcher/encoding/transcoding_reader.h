@@ -51,6 +51,10 @@ struct SniffedMark {
 };
 std::optional<SniffedMark> sniff_byte_order_mark(std::string_view bytes);
 
+// Whether `bytes` is a proper prefix of one of the three marks, so that more
+// bytes are needed to tell.
+bool could_begin_mark(std::string_view bytes);
+
 // The error of a read in an encoding that is not decoded.
 platform::IoError unsupported_encoding_error(Encoding encoding);
 
@@ -96,7 +100,9 @@ class TranscodingReader {
   // Reads the first bytes, sniffs the mark and picks the mode.
   platform::Result<void, platform::IoError> decide() {
     if (settings_.bom_sniffing) {
-      while (work_end_ < 3 && !eof_) {
+      // Reading stops as soon as the bytes cannot begin a mark, so a short
+      // first line of an interactive input is delivered at once.
+      while (!eof_ && could_begin_mark(std::string_view(work_.data(), work_end_))) {
         platform::Result<std::size_t, platform::IoError> read =
             inner_.read(work_.subspan(work_end_, work_.size() - work_end_));
         if (!read.ok()) return std::move(read).take_error();
