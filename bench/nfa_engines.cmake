@@ -1,0 +1,7 @@
+# Capture extraction by the PikeVM and the bounded backtracker against RE2
+# (pkg-config re2, Debian libre2-dev) and PCRE2's JIT (libpcre2-8, Debian
+# libpcre2-dev), benchmark peers only; a missing peer reports itself skipped.
+zk_bench(bench_nfa_engines SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_nfa_engines.cpp
+         DEPS zk_regex_pikevm zk_regex_backtrack zk_syntax_translate)
+zk_bench_peer(bench_nfa_engines re2 ZK_BENCH_RE2)
+zk_bench_peer(bench_nfa_engines libpcre2-8 ZK_BENCH_PCRE2)

@@ -1,0 +1,144 @@
+// Fuzz target: patterns, a haystack, a span and an anchoring, searched by the
+// PikeVM (both match kinds, slot search and which-patterns-match) and the
+// bounded backtracker, each held against the brute-force reference.
+//
+// Input layout: byte 0 holds the options (bit 0 UTF-8 mode, bit 1
+// `earliest`, bits 2-3 the anchoring: unanchored, anchored, pattern 0, the
+// pattern count; bit 4 a prefilter from the prefix literals), bytes 1 and 2
+// the span's start and end (reduced to the haystack), byte 3 the pattern
+// text's length; then the pattern text, one to three patterns separated by
+// byte 0x01, and the haystack. Small inputs only: the reference explores
+// every path, and a search that spends its step budget is not compared.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "regex/nfa/backtrack.h"
+#include "regex/nfa/pikevm.h"
+#include "regex/nfa/testing/engines.h"
+#include "regex/nfa/testing/reference.h"
+
+namespace {
+
+using namespace zk::regex;
+using nfa::testing::Reference;
+using nfa::testing::ReferenceMatch;
+using nfa::testing::ReferenceQuery;
+using util::Slot;
+
+// Stops with a crash that the fuzzer reports; `what` names the broken check
+// for whoever reads the source at the trapping line.
+[[noreturn]] void fail([[maybe_unused]] const char* what) { __builtin_trap(); }
+
+bool same(const std::optional<util::MatchEnd>& got, std::span<const Slot> slots, const std::optional<ReferenceMatch>& want) {
+  if (!got || !want) return !got && !want;
+  if (got->pattern.as_usize() != want->pattern || got->offset != want->end) return false;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i] != want->slots[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const unsigned options = data[0];
+  const std::size_t pattern_len = data[3];
+  if (pattern_len > 24 || size < 4 + pattern_len) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data + 4), pattern_len);
+  const std::string haystack(reinterpret_cast<const char*>(data + 4 + pattern_len), size - 4 - pattern_len);
+  if (haystack.size() > 12) return 0;
+
+  std::vector<syntax::hir::Hir> hirs;
+  std::size_t from = 0;
+  while (hirs.size() < 3) {
+    const std::size_t cut = text.find('\x01', from);
+    std::optional<syntax::hir::Hir> hir = nfa::testing::parse_hir(text.substr(from, cut - from));
+    if (!hir) return 0;
+    hirs.push_back(std::move(*hir));
+    if (cut == std::string_view::npos) break;
+    from = cut + 1;
+  }
+  const bool utf8 = options & 1;
+  std::optional<nfa::thompson::NFA> built = nfa::testing::nfa_of(hirs, utf8);
+  if (!built || built->states_len() > 200) return 0;
+
+  const std::size_t n = haystack.size();
+  const std::size_t end = data[2] % (n + 1);
+  const std::size_t start = data[1] % (end + 2);
+  util::SearchInput input(haystack);
+  input.set_span({start, end});
+  input.set_earliest(options & 2);
+  switch ((options >> 2) & 3) {
+    case 1: input.set_anchored(util::AnchoredMode::yes()); break;
+    case 2: input.set_anchored(util::AnchoredMode::pattern(util::PatternID::must(0))); break;
+    case 3: input.set_anchored(util::AnchoredMode::pattern(util::PatternID::must(hirs.size()))); break;
+    default: break;
+  }
+  const bool with_prefilter = options & 16;
+
+  nfa::pikevm::Config lf;
+  nfa::pikevm::Config all;
+  all.set_match_kind(util::MatchKind::All);
+  nfa::backtrack::Config bt;
+  bt.set_visited_capacity(1 << 16);
+  if (with_prefilter) {
+    lf.set_prefilter(nfa::testing::prefilter_of(util::MatchKind::LeftmostFirst, hirs));
+    all.set_prefilter(nfa::testing::prefilter_of(util::MatchKind::All, hirs));
+    bt.set_prefilter(nfa::testing::prefilter_of(util::MatchKind::LeftmostFirst, hirs));
+  }
+  const nfa::PikeVM leftmost(lf, *built);
+  const nfa::PikeVM every(all, *built);
+  const nfa::BoundedBacktracker backtracker(bt, *built);
+
+  Reference ref(hirs);
+  if (ref.slot_len() != built->group_info().slot_len()) fail("slot layouts differ");
+  ReferenceQuery q;
+  q.haystack = input.haystack();
+  q.start = start;
+  q.end = end;
+  q.anchored = input.anchored().is_anchored();
+  if (const auto p = input.anchored().pattern_id()) q.anchored_pattern = p->as_usize();
+  q.earliest = input.earliest();
+  q.utf8_retry = built->is_utf8() && built->has_empty();
+
+  std::vector<Slot> slots(ref.slot_len(), 0);
+  nfa::pikevm::Cache cache = leftmost.create_cache();
+  constexpr std::size_t kBudget = 200000;
+
+  ref.set_budget(kBudget);
+  const std::optional<ReferenceMatch> want = ref.find(q);
+  if (!ref.over_budget()) {
+    if (!same(leftmost.find_slots(cache, input, slots), slots, want)) fail("PikeVM leftmost-first");
+  }
+
+  ReferenceQuery plain = q;
+  plain.earliest = false;
+  ref.set_budget(kBudget);
+  const std::optional<ReferenceMatch> want_plain = ref.find(plain);
+  nfa::backtrack::Cache bcache = backtracker.create_cache();
+  auto result = backtracker.find_slots(bcache, input, slots);
+  if (!result.ok()) fail("backtracker refused a span within its budget");
+  if (!ref.over_budget() && !same(result.value(), slots, want_plain)) fail("backtracker");
+
+  ReferenceQuery qa = q;
+  qa.all = true;
+  ref.set_budget(kBudget);
+  const std::optional<ReferenceMatch> want_all = ref.find(qa);
+  nfa::pikevm::Cache acache = every.create_cache();
+  if (!ref.over_budget() && !same(every.find_slots(acache, input, slots), slots, want_all)) fail("PikeVM All");
+
+  ref.set_budget(kBudget);
+  const std::set<std::size_t> want_set = ref.which(qa, q.utf8_retry);
+  util::PatternSet set(built->pattern_len());
+  every.which_patterns_match(acache, input, set);
+  std::set<std::size_t> got_set;
+  for (util::PatternID p : set.iter()) got_set.insert(p.as_usize());
+  if (!ref.over_budget() && got_set != want_set) fail("which_patterns_match");
+  return 0;
+}
