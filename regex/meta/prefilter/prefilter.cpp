@@ -79,6 +79,9 @@ std::optional<SearchSpan> Memmem::prefix(Haystack haystack, SearchSpan span) con
 // One table load per byte; kept out of line so every caller runs the same
 // loop.
 std::optional<SearchSpan> ByteSet::find(Haystack haystack, SearchSpan span) const {
+  // An exhausted span may start one past the haystack's end, where no
+  // pointer may be formed.
+  if (span.start >= span.end) return std::nullopt;
   const std::uint8_t* const base = haystack.data();
   const std::uint8_t* const end = base + span.end;
   for (const std::uint8_t* at = base + span.start; at < end; ++at) {

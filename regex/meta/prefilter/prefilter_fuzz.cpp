@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint8_t& b : span_bytes) {
     if (at < size) b = data[at++];
   }
-  const Haystack haystack(data + at, size - at);
+  // An empty haystack gets no data pointer, as an empty buffer of the
+  // program may have none.
+  const Haystack haystack = at < size ? Haystack(data + at, size - at) : Haystack();
   std::size_t start = span_bytes[0] % (haystack.size() + 2);
   std::size_t end = start + span_bytes[1] % (haystack.size() + 2);
   if (end > haystack.size()) end = haystack.size();
