@@ -20,16 +20,7 @@ namespace {
 using syntax::hir::Hir;
 using testing::hir_of;
 
-NFA compile(const std::vector<Hir>& hirs, const Config& config = Config()) {
-  Compiler compiler;
-  compiler.configure(config);
-  BuildResult<NFA> built = compiler.build_from_hirs(hirs);
-  if (!built.ok()) {
-    ADD_FAILURE() << "unexpected error " << built.error().debug();
-    std::abort();
-  }
-  return std::move(built).value();
-}
+using testing::compile;
 
 NFA compile_pattern(std::string_view pattern, const Config& config = Config()) {
   std::vector<Hir> hirs;

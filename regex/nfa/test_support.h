@@ -1,17 +1,22 @@
 // Helpers of the NFA tests: patterns from text through the syntax layer, and
 // two small reference walkers over a built NFA (a set-of-states walk for
-// whole-string acceptance, a backtracking walk in priority order).
+// whole-string acceptance, a backtracking walk in priority order), and a
+// compile that stops the test on an error.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "regex/nfa/compiler.h"
 #include "regex/nfa/nfa.h"
 #include "regex/syntax/ast/parser.h"
 #include "regex/syntax/hir/translate.h"
@@ -90,25 +95,41 @@ inline bool accepts(const NFA& nfa, StateID start, std::span<const std::uint8_t>
   return false;
 }
 
-// The end of the first match that a backtracking walk in priority order
-// finds from `start` at `at` (assertions taken as holding), or none. The NFA
-// must have no epsilon cycles.
-inline std::optional<std::size_t> first_match_end(const NFA& nfa, StateID start, std::span<const std::uint8_t> haystack,
-                                                  std::size_t at) {
+// A match found by a walk: its end and its pattern.
+struct MatchAt {
+  std::size_t end;
+  std::size_t pattern;
+  bool operator==(const MatchAt&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const MatchAt& m) {
+    return out << "end " << m.end << " of pattern " << m.pattern;
+  }
+};
+
+// The first match that a backtracking walk in priority order finds from
+// `start` at `at` (assertions taken as holding), or none. A (state,
+// position) pair already explored led to no match and is skipped, which
+// keeps epsilon loops finite and leaves the priority order intact.
+inline std::optional<MatchAt> first_match(const NFA& nfa, StateID start, std::span<const std::uint8_t> haystack,
+                                          std::size_t at) {
   struct Item {
     StateID id;
     std::size_t at;
   };
+  const std::size_t width = haystack.size() + 1;
+  std::vector<bool> seen(nfa.states_len() * width, false);
   std::vector<Item> stack{{start, at}};
   while (!stack.empty()) {
     const Item item = stack.back();
     stack.pop_back();
+    const std::size_t key = item.id.as_usize() * width + item.at;
+    if (seen[key]) continue;
+    seen[key] = true;
     const State& state = nfa.state(item.id);
     const bool has_byte = item.at < haystack.size();
     const std::uint8_t byte = has_byte ? haystack[item.at] : 0;
     switch (state.kind()) {
       case StateKind::Match:
-        return item.at;
+        return MatchAt{item.at, state.get<State::Match>()->pattern.as_usize()};
       case StateKind::ByteRange: {
         const Transition& t = state.get<State::ByteRange>()->trans;
         if (has_byte && t.matches_byte(byte)) stack.push_back({t.next, item.at + 1});
@@ -140,6 +161,27 @@ inline std::optional<std::size_t> first_match_end(const NFA& nfa, StateID start,
     }
   }
   return std::nullopt;
+}
+
+// The end of `first_match`.
+inline std::optional<std::size_t> first_match_end(const NFA& nfa, StateID start, std::span<const std::uint8_t> haystack,
+                                                  std::size_t at) {
+  std::optional<MatchAt> found = first_match(nfa, start, haystack, at);
+  if (!found) return std::nullopt;
+  return found->end;
+}
+
+// The NFA of `hirs` under `config`; an error fails the calling test and
+// stops it.
+inline NFA compile(const std::vector<syntax::hir::Hir>& hirs, const Config& config = Config()) {
+  Compiler compiler;
+  compiler.configure(config);
+  BuildResult<NFA> built = compiler.build_from_hirs(hirs);
+  if (!built.ok()) {
+    ADD_FAILURE() << "unexpected error " << built.error().debug();
+    std::abort();
+  }
+  return std::move(built).value();
 }
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
