@@ -1,0 +1,222 @@
+// The Core strategy: which engine answers (seen through the engine caches a
+// search makes), the slot widening rule, the backtracker's span limit held
+// against the engine's own fit test, the refusal of capture regexes whose
+// PikeVM slot tables would exceed the size limit, and the accounting.
+#include "regex/meta/core.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "regex/meta/strategy_choice.h"
+#include "regex/meta/test_support.h"
+#include "regex/meta/wrappers/backtrack.h"
+#include "regex/meta/wrappers/pikevm.h"
+
+namespace zk::regex::meta {
+namespace {
+
+using testing::hir_of;
+using util::PatternID;
+using util::SearchInput;
+using util::SearchSpan;
+using util::Slot;
+
+struct Built {
+  std::vector<syntax::hir::Hir> hirs;
+  std::unique_ptr<Core> core;
+};
+
+Built core_of(const std::vector<std::string>& patterns, const Config& config = Config(),
+              std::optional<prefilter::Prefilter> pre = std::nullopt) {
+  Built out;
+  for (const std::string& p : patterns) out.hirs.push_back(hir_of(p));
+  std::vector<const syntax::hir::Hir*> pointers;
+  for (const syntax::hir::Hir& h : out.hirs) pointers.push_back(&h);
+  auto core = Core::new_(RegexInfo(config, pointers), std::move(pre), pointers);
+  EXPECT_TRUE(core.ok()) << patterns.front();
+  if (core.ok()) out.core = std::move(core).value();
+  return out;
+}
+
+TEST(Core, NameCacheLayoutAndReset) {
+  Built b = core_of({"(a)(b)?"});
+  ASSERT_TRUE(b.core);
+  EXPECT_EQ(b.core->name(), "core");
+  EXPECT_EQ(b.core->debug().rfind("Core { info: RegexInfo(", 0), 0u);
+  Cache cache = b.core->create_cache();
+  EXPECT_EQ(cache.captures.slots().size(), 6u);
+  EXPECT_FALSE(cache.pikevm || cache.backtrack || cache.onepass || cache.hybrid || cache.revhybrid);
+  b.core->reset_cache(cache);
+  EXPECT_TRUE(cache.pikevm);
+  EXPECT_TRUE(cache.backtrack);
+}
+
+TEST(Core, EarliestSearchesOfLongHaystacksGoToThePikeVM) {
+  struct Case {
+    std::size_t haystack_len;
+    bool earliest;
+    bool backtracker;
+  };
+  const Case cases[] = {{128, true, true}, {129, true, false}, {129, false, true}, {4000, false, true}};
+  for (const Case& c : cases) {
+    Built b = core_of({"[a-z]+z"});
+    Cache cache = b.core->create_cache();
+    std::string haystack(c.haystack_len, 'a');
+    haystack.back() = 'z';
+    SearchInput input(haystack);
+    input.set_earliest(c.earliest);
+    ASSERT_TRUE(b.core->search_half(cache, input)) << c.haystack_len;
+    EXPECT_EQ(cache.backtrack.has_value(), c.backtracker) << c.haystack_len << " earliest " << c.earliest;
+    EXPECT_EQ(cache.pikevm.has_value(), !c.backtracker) << c.haystack_len << " earliest " << c.earliest;
+  }
+}
+
+TEST(Core, SpansBeyondTheBacktrackersLimitGoToThePikeVM) {
+  Built b = core_of({"\\w+!"});
+  const std::size_t max = wrappers::BoundedBacktrackerEngine::max_haystack_len_for(
+      nfa::backtrack::Config::kDefaultVisitedCapacity, b.core->nfa().states_len());
+  ASSERT_EQ(max, 2097152 / b.core->nfa().states_len() - 1);
+  for (std::size_t len : {max, max + 1}) {
+    Cache cache = b.core->create_cache();
+    std::string haystack(len, 'w');
+    haystack.back() = '!';
+    const std::optional<util::PatternMatch> m = b.core->search(cache, SearchInput(haystack));
+    ASSERT_TRUE(m) << len;
+    EXPECT_EQ(m->span(), (SearchSpan{0, len})) << len;
+    EXPECT_EQ(cache.backtrack.has_value(), len == max) << len;
+  }
+}
+
+TEST(Core, BacktrackerLimitAgreesWithTheEnginesFitTest) {
+  for (std::size_t capacity : {1u, 3u, 7u, 9u, 13u, 100u, 1001u, 4097u, 262144u}) {
+    for (std::size_t states : {1u, 2u, 3u, 7u, 64u, 100u, 5000u, 3000000u}) {
+      nfa::backtrack::VisitedSet visited;
+      const std::string where = "capacity " + std::to_string(capacity) + " states " + std::to_string(states);
+      if (!wrappers::BoundedBacktrackerEngine::fits_any_span(capacity, states)) {
+        EXPECT_FALSE(visited.setup(states, 0, capacity)) << where;
+        continue;
+      }
+      const std::size_t max = wrappers::BoundedBacktrackerEngine::max_haystack_len_for(capacity, states);
+      EXPECT_EQ(max, 8 * capacity / states - 1) << where;
+      EXPECT_TRUE(visited.setup(states, max, capacity)) << where;
+      EXPECT_FALSE(visited.setup(states, max + 1, capacity)) << where;
+    }
+  }
+}
+
+TEST(Core, NoBacktrackerForTheAllKindOrWhenOff) {
+  Config all;
+  all.set_match_kind(util::MatchKind::All);
+  Config off;
+  off.set_backtrack(false);
+  EXPECT_TRUE(core_of({"a+"}).core->has_backtrack());
+  EXPECT_FALSE(core_of({"a+"}, all).core->has_backtrack());
+  EXPECT_FALSE(core_of({"a+"}, off).core->has_backtrack());
+}
+
+TEST(Core, SlotWideningKeepsThePatternAndTheCallersSlots) {
+  // Three patterns that can match empty in UTF-8 mode: the empty match
+  // inside the snowman is skipped whatever the caller's slot count.
+  Built b = core_of({"", "x", "y"});
+  const std::string haystack = "\xE2\x98\x83y";
+  for (std::size_t start : {0u, 1u, 2u}) {
+    SearchInput input(haystack);
+    input.set_start(start);
+    Cache cache = b.core->create_cache();
+    std::vector<Slot> full(6, 0);
+    const std::optional<PatternID> want = b.core->search_slots_fallback(cache, input, full);
+    ASSERT_TRUE(want);
+    for (std::size_t n : {0u, 1u, 2u, 3u}) {
+      std::vector<Slot> part(n, 0);
+      Cache fresh = b.core->create_cache();
+      EXPECT_EQ(b.core->search_slots_fallback(fresh, input, part), want) << "start " << start << " slots " << n;
+      EXPECT_EQ(part, std::vector<Slot>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)))
+          << "start " << start << " slots " << n;
+    }
+  }
+  const wrappers::PikeVM vm = wrappers::PikeVM::new_(b.core->info(), std::nullopt, b.core->nfa());
+  nfa::pikevm::Cache cache = vm.create_cache();
+  EXPECT_EQ(vm.get().search_slots(cache, SearchInput("y"), {}), PatternID::zero());
+}
+
+TEST(Core, ImplicitSlotsComeFromTheWholeMatchAndLeaveOtherPatternsAlone) {
+  Built b = core_of({"a", "(b)"});
+  Cache cache = b.core->create_cache();
+  std::vector<Slot> slots(4, 99);
+  EXPECT_EQ(b.core->search_slots(cache, SearchInput("xb"), slots), PatternID::must(1));
+  EXPECT_EQ(slots, (std::vector<Slot>{99, 99, 2, 3}));
+  std::vector<Slot> all(6, 99);
+  EXPECT_EQ(b.core->search_slots(cache, SearchInput("xb"), all), PatternID::must(1));
+  EXPECT_EQ(all[2], 2u);
+  EXPECT_EQ(all[3], 3u);
+  EXPECT_EQ(all[4], 2u);
+  EXPECT_EQ(all[5], 3u);
+}
+
+TEST(Core, OverlappingSearchesKeepPatternsAlreadyInTheSet) {
+  Config all;
+  all.set_match_kind(util::MatchKind::All);
+  Built b = core_of({"a", "b", "c"}, all);
+  Cache cache = b.core->create_cache();
+  util::PatternSet set(3);
+  set.insert(PatternID::must(1));
+  b.core->which_overlapping_matches(cache, SearchInput("xxc"), set);
+  EXPECT_EQ(set.debug(), "PatternSet { len: 2, capacity: 3, which: [1, 2] }");
+}
+
+TEST(Core, CaptureRegexesWhosePikeVMTablesExceedTheLimitAreRefused) {
+  std::string groups;
+  for (int i = 0; i < 10000; ++i) groups += "(a)";
+  std::vector<const syntax::hir::Hir*> one;
+  const syntax::hir::Hir many = hir_of(groups);
+  one.push_back(&many);
+  auto refused = Core::new_(RegexInfo(Config(), one), std::nullopt, one);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().size_limit(), std::optional<std::uint64_t>(Config::kDefaultNfaSizeLimit));
+  EXPECT_EQ(refused.error().display(), "error building NFA");
+
+  // The same regex keeping only the implicit groups, or without groups,
+  // is not affected.
+  Config implicit;
+  implicit.set_which_captures(WhichCaptures::Implicit);
+  EXPECT_TRUE(Core::new_(RegexInfo(implicit, one), std::nullopt, one).ok());
+  std::string plain;
+  for (int i = 0; i < 10000; ++i) plain += "(?:a)";
+  const syntax::hir::Hir no_groups = hir_of(plain);
+  const syntax::hir::Hir* plain_one[] = {&no_groups};
+  EXPECT_TRUE(Core::new_(RegexInfo(Config(), plain_one), std::nullopt, plain_one).ok());
+
+  // A few groups stay well within the limit.
+  EXPECT_TRUE(core_of({"(\\w+)\\s+(\\w+)"}).core);
+}
+
+TEST(Core, MemoryUsageCountsTheReverseNfaOnlyWhenADfaOptionIsOn) {
+  Config off;
+  off.set_dfa(false).set_hybrid(false);
+  Built without = core_of({"\\w+x"}, off);
+  Built with = core_of({"\\w+x"});
+  EXPECT_FALSE(without.core->nfarev());
+  ASSERT_TRUE(with.core->nfarev());
+  const std::size_t props = 2 * sizeof(syntax::hir::PropertiesI);
+  EXPECT_EQ(without.core->memory_usage(), props + without.core->nfa().memory_usage());
+  EXPECT_EQ(with.core->memory_usage(), props + with.core->nfa().memory_usage() + with.core->nfarev()->memory_usage());
+}
+
+TEST(Core, AcceleratedOnlyWithAFastPrefilter) {
+  const Regex memmem = testing::regex_of({"(foo)"});
+  EXPECT_TRUE(memmem.is_accelerated());
+  const Regex none = testing::regex_of({"\\w+"});
+  EXPECT_FALSE(none.is_accelerated());
+  // Two-byte prefixes: a prefilter that is not fast.
+  const Regex slow = testing::regex_of({"[a-f]x+"});
+  const Core* core = dynamic_cast<const Core*>(&slow.strategy());
+  ASSERT_NE(core, nullptr);
+  ASSERT_TRUE(core->pre());
+  EXPECT_FALSE(core->pre()->is_fast());
+  EXPECT_FALSE(slow.is_accelerated());
+}
+
+}  // namespace
+}  // namespace zk::regex::meta

@@ -1,0 +1,176 @@
+// The meta regex under every configuration available (default, backtracker
+// off, prefilters off, the All match kind) held against the PikeVM alone
+// (every other engine and every prefilter off) and, for leftmost-first
+// searches, against the brute-force matcher that evaluates the HIRs
+// directly.
+//
+// Random small patterns (one to three) and hand-picked ones that reach the
+// literal-only strategies are searched over random haystacks of ASCII,
+// multi-byte characters and invalid bytes, for every span, every anchoring
+// (unanchored, anchored, each pattern and one beyond the count), with and
+// without `earliest`, through all five searches.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "regex/meta/builder.h"
+#include "regex/meta/core.h"
+#include "regex/meta/differential.h"
+#include "regex/meta/test_support.h"
+#include "regex/nfa/testing/engines.h"
+#include "regex/nfa/testing/random_patterns.h"
+#include "regex/nfa/testing/reference.h"
+
+namespace zk::regex::meta {
+namespace {
+
+using nfa::testing::Reference;
+using nfa::testing::ReferenceQuery;
+using util::AnchoredMode;
+using util::PatternID;
+using util::SearchInput;
+
+struct Configuration {
+  const char* name;
+  Config config;
+};
+
+std::vector<Configuration> configurations(bool all) {
+  const util::MatchKind kind = all ? util::MatchKind::All : util::MatchKind::LeftmostFirst;
+  std::vector<Configuration> out = {
+      {"default", Config()},
+      {"backtrack off", Config().set_backtrack(false)},
+      {"autopre off", Config().set_autopre(false)},
+  };
+  for (Configuration& c : out) c.config.set_match_kind(kind);
+  return out;
+}
+
+std::optional<Regex> build(const std::vector<syntax::hir::Hir>& hirs, const Config& config) {
+  Builder builder;
+  builder.configure(config);
+  auto built = builder.build_from_hirs(std::span<const syntax::hir::Hir>(hirs));
+  if (!built.ok()) return std::nullopt;
+  return std::move(built).value();
+}
+
+std::string case_text(const std::vector<syntax::hir::Hir>& hirs, const std::string& haystack,
+                      const SearchInput& input, const char* config, const std::string& strategy) {
+  std::string out = "patterns:";
+  for (const syntax::hir::Hir& h : hirs) out += " " + syntax::hir::debug(h);
+  out += "\nhaystack: " + nfa::testing::hex(haystack) + "\ninput: " + input.debug();
+  return out + "\nconfiguration: " + config + " (" + strategy + ")";
+}
+
+// The leftmost-first answer of the reference, in the slot text of
+// `describe_slots`.
+std::string reference_answer(Reference& ref, const Regex& regex, const SearchInput& input) {
+  ReferenceQuery q;
+  q.haystack = input.haystack();
+  q.start = input.start();
+  q.end = input.end();
+  q.anchored = input.anchored().is_anchored();
+  if (const auto p = input.anchored().pattern_id()) q.anchored_pattern = p->as_usize();
+  const Core* core = dynamic_cast<const Core*>(&regex.strategy());
+  q.utf8_retry = core != nullptr && core->nfa().is_utf8() && core->nfa().has_empty();
+  if (input.is_exhausted()) return "none";
+  const std::optional<nfa::testing::ReferenceMatch> m = ref.find(q);
+  if (!m) return "none";
+  std::vector<util::Slot> slots(m->slots.begin(), m->slots.end());
+  slots.resize(regex.group_info().slot_len(), 0);
+  return testing::describe_slots(PatternID::must(m->pattern), slots);
+}
+
+void check_case(const std::vector<syntax::hir::Hir>& hirs, nfa::testing::RandomPatterns& random, bool every_span) {
+  Reference ref(hirs);
+  for (bool all : {false, true}) {
+    Config only = testing::pikevm_only();
+    if (all) only.set_match_kind(util::MatchKind::All);
+    std::optional<Regex> want = build(hirs, only);
+    if (!want) return;  // too big for the default NFA limit
+    const Core* core = dynamic_cast<const Core*>(&want->strategy());
+    const bool strict = core == nullptr || !core->nfa().is_utf8() || !core->nfa().has_empty();
+    std::vector<std::pair<const char*, Regex>> regexes;
+    for (const Configuration& c : configurations(all)) {
+      std::optional<Regex> got = build(hirs, c.config);
+      ASSERT_TRUE(got) << c.name;
+      regexes.emplace_back(c.name, std::move(*got));
+    }
+    for (int h = 0; h < 3; ++h) {
+      const std::string haystack = random.haystack(8);
+      const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(haystack.data()),
+                                                haystack.size());
+      SearchInput input(haystack);
+      const std::size_t n = haystack.size();
+      std::vector<util::SearchSpan> spans = {{0, n}, {n + 1, n}};
+      if (every_span) {
+        for (std::size_t start = 0; start <= n; ++start) {
+          for (std::size_t end = start; end <= n; ++end) spans.push_back({start, end});
+        }
+      } else {
+        for (int i = 0; i < 4; ++i) {
+          const std::size_t end = random.below(static_cast<std::uint32_t>(n + 1));
+          spans.push_back({random.below(static_cast<std::uint32_t>(end + 2)), end});
+        }
+      }
+      std::vector<AnchoredMode> modes = {AnchoredMode::no(), AnchoredMode::yes()};
+      for (std::size_t p = 0; p <= hirs.size(); ++p) modes.push_back(AnchoredMode::pattern(PatternID::must(p)));
+      for (auto& [name, regex] : regexes) {
+        const std::string glob_diff = testing::compare_globs(regex, *want, bytes, strict);
+        ASSERT_EQ(glob_diff, "") << case_text(hirs, haystack, input, name, regex.strategy_name());
+        for (const util::SearchSpan& span : spans) {
+          input.set_span(span);
+          for (const AnchoredMode& mode : modes) {
+            input.set_anchored(mode);
+            for (bool earliest : {false, true}) {
+              input.set_earliest(earliest);
+              const std::size_t few = random.below(4);
+              const std::string diff = testing::compare(regex, *want, input, few, strict);
+              ASSERT_EQ(diff, "") << case_text(hirs, haystack, input, name, regex.strategy_name());
+              if (all || earliest) continue;
+              ref.set_budget(200000);
+              const std::string expected = reference_answer(ref, regex, input);
+              if (ref.over_budget()) continue;
+              util::Captures caps = regex.create_captures();
+              std::vector<util::Slot> slots(caps.slots().size(), 0);
+              const std::optional<PatternID> pid = regex.search_slots(input, slots);
+              ASSERT_EQ(testing::describe_slots(pid, slots), expected)
+                  << "against the reference\n" << case_text(hirs, haystack, input, name, regex.strategy_name());
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(MetaDifferential, RandomPatterns) {
+  nfa::testing::RandomPatterns random(21);
+  for (int i = 0; i < 150; ++i) {
+    std::vector<syntax::hir::Hir> hirs;
+    for (std::uint32_t n = 1 + random.below(3); n > 0; --n) hirs.push_back(random.pattern(1 + random.below(3)));
+    check_case(hirs, random, i % 10 == 0);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Patterns that reach each literal-only strategy, the prefix prefilters,
+// anchors and the UTF-8 split retry.
+TEST(MetaDifferential, ChosenPatterns) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"a"}, {"ab"}, {"a|b"}, {"[abc]"}, {"abc|bcd|cde"}, {"[a-f]"}, {"(a)b"}, {"a(b)?c"},
+      {"\\ba"}, {"(?m)^a$"}, {"\\Aab"}, {"b\\z"}, {"\\Aa+\\z"}, {"a", "b"}, {"ab", "b", "a"},
+      {"é"}, {"é|e"}, {""}, {"x*"}, {"(a*)+b"}, {"(?i)ab"}, {"[^a]+"}, {"a{2,3}"},
+  };
+  nfa::testing::RandomPatterns random(5);
+  for (const std::vector<std::string>& patterns : cases) {
+    std::vector<syntax::hir::Hir> hirs;
+    for (const std::string& p : patterns) hirs.push_back(testing::hir_of(p));
+    check_case(hirs, random, true);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace zk::regex::meta

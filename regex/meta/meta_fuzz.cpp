@@ -1,0 +1,110 @@
+// Fuzz target: patterns, a haystack, a span, an anchoring and configuration
+// bits; the meta regex under the chosen configuration must give the answers
+// of the PikeVM-only configuration through all five searches of the front
+// door (see differential.h for what must agree), and both must fail to
+// build alike. Configurations of engines added later join the bits here.
+//
+// Input: byte 0 holds the configuration bits (backtracker off, prefilters
+// off, the All kind, earliest) and the pattern count; byte 1 the anchoring;
+// bytes 2 and 3 the span; the rest is split at NUL bytes into the patterns
+// and the haystack.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "regex/meta/builder.h"
+#include "regex/meta/core.h"
+#include "regex/meta/differential.h"
+#include "regex/syntax/ast/pattern_text.h"
+
+namespace {
+
+using namespace zk::regex;
+
+[[noreturn]] void fail(const std::string& what, const std::vector<std::string>& patterns, std::string_view haystack,
+                       const util::SearchInput* input) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  for (const std::string& p : patterns) std::fprintf(stderr, "pattern: %s\n", p.c_str());
+  std::fprintf(stderr, "haystack: %zu bytes\n", haystack.size());
+  if (input != nullptr) std::fprintf(stderr, "input: %s\n", input->debug().c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 5 || size > 300) return 0;
+  const std::uint8_t bits = data[0];
+  const std::uint8_t anchoring = data[1];
+  const std::uint8_t span_a = data[2];
+  const std::uint8_t span_b = data[3];
+  const std::size_t pattern_count = 1 + ((bits >> 4) % 3);
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 4; i < size; ++i) {
+    if (data[i] == 0 && parts.size() <= pattern_count) {
+      parts.emplace_back();
+    } else {
+      parts.back() += static_cast<char>(data[i]);
+    }
+  }
+  if (parts.size() != pattern_count + 1) return 0;
+  const std::string haystack = parts.back();
+  parts.pop_back();
+  for (const std::string& p : parts) {
+    if (p.size() > 40 || !syntax::ast::is_valid_utf8(p)) return 0;
+  }
+  if (haystack.size() > 64) return 0;
+
+  meta::Config base;
+  base.set_nfa_size_limit(1 << 20);
+  if ((bits & 4) != 0) base.set_match_kind(util::MatchKind::All);
+  meta::Config chosen = base;
+  if ((bits & 1) != 0) chosen.set_backtrack(false);
+  if ((bits & 2) != 0) chosen.set_autopre(false);
+  meta::Config only = base.overwrite(meta::Config()
+                                         .set_dfa(false)
+                                         .set_hybrid(false)
+                                         .set_onepass(false)
+                                         .set_backtrack(false)
+                                         .set_autopre(false));
+
+  meta::Builder got_builder;
+  got_builder.configure(chosen);
+  meta::Builder want_builder;
+  want_builder.configure(only);
+  auto got = got_builder.build_many_from_strings(parts);
+  auto want = want_builder.build_many_from_strings(parts);
+  if (got.ok() != want.ok()) fail("one configuration failed to build", parts, haystack, nullptr);
+  if (!got.ok()) {
+    if (got.error().display() != want.error().display()) fail("different build errors", parts, haystack, nullptr);
+    return 0;
+  }
+  const meta::Regex& a = got.value();
+  const meta::Regex& b = want.value();
+  const meta::Core* core = dynamic_cast<const meta::Core*>(&b.strategy());
+  const bool strict = core == nullptr || !core->nfa().is_utf8() || !core->nfa().has_empty();
+
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(haystack.data()),
+                                            haystack.size());
+  const std::string glob_diff = meta::testing::compare_globs(a, b, bytes, strict);
+  if (!glob_diff.empty()) fail(glob_diff, parts, haystack, nullptr);
+
+  util::SearchInput input(haystack);
+  const std::size_t n = haystack.size();
+  const std::size_t end = span_b % (n + 1);
+  input.set_span(util::SearchSpan{span_a % (end + 2), end});
+  switch (anchoring % 4) {
+    case 0: break;
+    case 1: input.set_anchored(util::AnchoredMode::yes()); break;
+    default:
+      input.set_anchored(util::AnchoredMode::pattern(util::PatternID::must((anchoring / 4) % (pattern_count + 1))));
+  }
+  input.set_earliest((bits & 8) != 0);
+  const std::string diff = meta::testing::compare(a, b, input, anchoring % 5, strict);
+  if (!diff.empty()) fail(diff + " (strategy " + a.strategy_name() + ")", parts, haystack, &input);
+  return 0;
+}
