@@ -1,0 +1,6 @@
+# The meta regex's literal-only strategies and per-search cost against RE2
+# (pkg-config re2, Debian libre2-dev) and PCRE2's JIT (libpcre2-8, Debian
+# libpcre2-dev), benchmark peers only; a missing peer reports itself skipped.
+zk_bench(bench_meta SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_meta.cpp DEPS zk_regex_meta)
+zk_bench_peer(bench_meta re2 ZK_BENCH_RE2)
+zk_bench_peer(bench_meta libpcre2-8 ZK_BENCH_PCRE2)
