@@ -51,6 +51,14 @@ class FlagParser {
   // broken invariant of the table and stops the program.
   static FlagParser build(std::span<const Flag> table);
 
+  // The map's keys view the names held by the list, so a copy would look
+  // its names up in the original; moving keeps the list's storage.
+  FlagParser(const FlagParser&) = delete;
+  FlagParser& operator=(const FlagParser&) = delete;
+  FlagParser(FlagParser&&) = default;
+  FlagParser& operator=(FlagParser&&) = default;
+  ~FlagParser() = default;
+
   // The position of the entry named `name`, if any.
   std::optional<std::size_t> find(std::string_view name) const;
   const FlagLookupEntry& entry(std::size_t position) const { return entries_[position]; }
@@ -65,6 +73,8 @@ class FlagParser {
   ParseResult parse(std::span<const OsString> arguments, LowLevelArgs& args) const;
 
  private:
+  FlagParser() = default;
+
   std::vector<FlagLookupEntry> entries_;
   std::unordered_map<std::string_view, std::size_t> positions_;
 };

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/flags/flag_table.h"
@@ -147,6 +149,16 @@ TEST(FlagParser, LookupListInTableOrder) {
   EXPECT_EQ(display_flag_name(parser.entry(*parser.find("d"))), "-d");
   EXPECT_EQ(display_flag_name(parser.entry(*parser.find("maxdepth"))), "--maxdepth");
   EXPECT_EQ(display_flag_name(parser.entry(*parser.find("ignore"))), "--ignore");
+}
+
+TEST(FlagParser, MovesButNeverCopies) {
+  static_assert(!std::is_copy_constructible_v<FlagParser> && !std::is_copy_assignable_v<FlagParser>,
+                "a copy's keys would view the original's names");
+  FlagParser built = FlagParser::build(flag_table());
+  const FlagParser moved = std::move(built);
+  const auto position = moved.find("maxdepth");
+  ASSERT_TRUE(position.has_value());
+  EXPECT_EQ(moved.entry(*position).flag, &flag_table()[49]);
 }
 
 TEST(FlagParser, FindFlag) {
