@@ -2,7 +2,9 @@
 // colour) over random small trees of text files searched path by path:
 // file names on and off, line numbers, byte offsets, context with its
 // separators, a NUL after paths, counts, and files with and without a
-// match, compared byte for byte. Skipped, saying so, when grep is missing.
+// match, compared byte for byte; the events come from a plain reference
+// driver and from the line searcher reading the files. Skipped, saying so,
+// when grep is missing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "matcher/testing/literal_matcher.h"
+#include "printer/path_search.h"
 #include "printer/print_buffer.h"
 #include "printer/standard.h"
 #include "printer/summary.h"
@@ -93,12 +96,27 @@ Setting setting(std::string grep_options, bool with_filename = true, bool line_n
   return s;
 }
 
-std::string print_with_zk(const Setting& setting, const std::vector<File>& files) {
+// Hands `file` to `sink`: through the reference driver from memory, or,
+// with `search_files`, through the line searcher reading the file by its
+// path (relative to the current directory, as grep got it).
+template <typename Printer>
+void search_into(bool search_files, searcher::LineSearcher& searcher, const LiteralMatcher& matcher,
+                 Printer& printer, const File& file) {
+  if (search_files) {
+    auto searched = search_path_with_printer(matcher, searcher, printer, file.path);
+    EXPECT_TRUE(searched.ok()) << file.path << ": " << searched.error().display();
+    return;
+  }
+  auto sink = printer.sink_with_path(matcher, file.path);
+  EXPECT_FALSE(drive_lines(searcher, matcher, file.contents, sink).has_value());
+}
+
+std::string print_with_zk(const Setting& setting, const std::vector<File>& files, bool search_files) {
   LineSearcherConfig config;
   config.line_number = setting.line_number;
   config.before_context = setting.before;
   config.after_context = setting.after;
-  const auto searcher = make_searcher(config);
+  auto searcher = make_searcher(config);
   const LiteralMatcher matcher = LiteralMatcher::of({kPattern});
   const std::optional<std::uint8_t> terminator =
       setting.nul_after_path ? std::optional<std::uint8_t>(0) : std::nullopt;
@@ -109,20 +127,14 @@ std::string print_with_zk(const Setting& setting, const std::vector<File>& files
                        .set_exclude_zero(false)
                        .set_path_terminator(terminator)
                        .build(PrintBuffer::plain());
-    for (const File& file : files) {
-      auto sink = printer.sink_with_path(matcher, file.path);
-      EXPECT_FALSE(drive_lines(searcher, matcher, file.contents, sink).has_value());
-    }
+    for (const File& file : files) search_into(search_files, searcher, matcher, printer, file);
     return std::string(printer.writer().inner().text());
   }
   StandardPrinterBuilder builder;
   builder.set_with_filename(setting.with_filename).set_byte_offset(setting.byte_offset).set_path_terminator(terminator);
   if (setting.before > 0 || setting.after > 0) builder.set_search_separator(std::string("--"));
   auto printer = builder.build(PrintBuffer::plain());
-  for (const File& file : files) {
-    auto sink = printer.sink_with_path(matcher, file.path);
-    EXPECT_FALSE(drive_lines(searcher, matcher, file.contents, sink).has_value());
-  }
+  for (const File& file : files) search_into(search_files, searcher, matcher, printer, file);
   return std::string(printer.writer().inner().text());
 }
 
@@ -159,15 +171,21 @@ TEST(PrinterDifferential, AgainstGrepOverRandomTrees) {
       std::filesystem::create_directories((dir / file.path).parent_path());
       std::ofstream(dir / file.path, std::ios::binary) << file.contents;
     }
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
     for (const Setting& setting : settings) {
       const std::string expected = run_grep(dir, files, setting.grep_options);
-      const std::string got = print_with_zk(setting, files);
       compared += expected.size();
       std::string described;
       for (const File& file : files) described += file.path + "=" + shown(file.contents) + " ";
-      EXPECT_EQ(got, expected) << "grep " << setting.grep_options << " over " << described << "\nexpected "
-                               << shown(expected) << "\ngot      " << shown(got);
+      for (bool search_files : {false, true}) {
+        const std::string got = print_with_zk(setting, files, search_files);
+        EXPECT_EQ(got, expected) << "grep " << setting.grep_options << (search_files ? " (files searched)" : "")
+                                 << " over " << described << "\nexpected " << shown(expected) << "\ngot      "
+                                 << shown(got);
+      }
     }
+    std::filesystem::current_path(previous);
   }
   std::filesystem::remove_all(root);
   // The trees are not all empty of matches: grep printed a fair amount.

@@ -1,9 +1,9 @@
-// Test support for the printers' sinks: event records, a searcher made from
-// settings, and a plain reference driver that hands a haystack's lines to a
-// sink the way the line-by-line search does (matched lines, before- and
-// after-context, breaks between groups that are not adjacent, the binary
-// byte under the quit and convert policies, stops), so that printer output
-// can be checked on its own.
+// Test support for the printers' sinks: the searcher's event records under
+// test names, a searcher made from settings, and a plain reference driver
+// that hands a haystack's lines to a sink the way the line-by-line search
+// does (matched lines, before- and after-context, breaks between groups
+// that are not adjacent, the binary byte under the quit and convert
+// policies, stops), so that printer output can be checked on its own.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "matcher/line_terminator.h"
 #include "regex/syntax/unicode/escape.h"
 #include "searcher/line_searcher.h"
+#include "searcher/sink.h"
 
 namespace zk::printer::testing {
 
@@ -28,30 +29,11 @@ struct File {
   std::string contents;
 };
 
-enum class TestContextKind : std::uint8_t { Before, After, Passthru };
-
-// The searcher's event records, field for field.
-struct TestMatchedLines {
-  matcher::LineTerminator line_terminator;
-  std::string_view bytes;
-  std::uint64_t absolute_byte_offset = 0;
-  std::optional<std::uint64_t> line_number;
-  std::string_view buffer;
-  std::size_t range_start = 0;
-  std::size_t range_end = 0;
-};
-
-struct TestContextLines {
-  std::string_view bytes;
-  TestContextKind kind = TestContextKind::Before;
-  std::uint64_t absolute_byte_offset = 0;
-  std::optional<std::uint64_t> line_number;
-};
-
-struct TestFinish {
-  std::uint64_t byte_count = 0;
-  std::optional<std::uint64_t> binary_byte_offset;
-};
+// The searcher's event records.
+using TestContextKind = searcher::ContextKind;
+using TestMatchedLines = searcher::MatchedLines;
+using TestContextLines = searcher::ContextLines;
+using TestFinish = searcher::SearchFinish;
 
 // A searcher with the given settings.
 inline searcher::LineSearcher make_searcher(const searcher::LineSearcherConfig& config) {
