@@ -8,7 +8,8 @@
 // the same run. The printers are fed the events straight from memory, as a
 // search whose matcher matches every line hands them over; grep's figure
 // also holds its reading and line splitting, so the comparison favours the
-// printers by that much.
+// printers by that much; the same two are then run through the line
+// searcher reading the file by its path, which is the like-for-like figure.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "matcher/testing/literal_matcher.h"
 #include "platform/descriptor.h"
 #include "platform/file.h"
+#include "printer/path_search.h"
 #include "printer/standard.h"
 #include "printer/stdout_stream.h"
 #include "printer/summary.h"
@@ -145,6 +147,35 @@ void BM_SummaryPrinterCountIntoPipe(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
 }
 
+// The same through the line searcher reading the file by its path, with a
+// matcher that matches every line.
+template <typename Build>
+void search_file_into_pipe(benchmark::State& state, Build&& build) {
+  zk::platform::ignore_broken_pipe_signal();
+  auto searcher = numbered_searcher();
+  const LiteralMatcher matcher = LiteralMatcher::of({""});
+  const std::string& path = text_file();
+  for (auto _ : state) {
+    into_drained_pipe(state, [&](StdoutStream stream) {
+      auto printer = build(std::move(stream));
+      auto searched = zk::printer::search_path_with_printer(matcher, searcher, printer, path);
+      if (!searched.ok()) state.SkipWithError("search failed");
+      if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
+    });
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+}
+
+void BM_SearchFileAndPrintEveryLineNumberedIntoPipe(benchmark::State& state) {
+  search_file_into_pipe(state, [](StdoutStream stream) { return StandardPrinterBuilder().build(std::move(stream)); });
+}
+
+void BM_SearchFileAndCountIntoPipe(benchmark::State& state) {
+  search_file_into_pipe(state, [](StdoutStream stream) {
+    return SummaryPrinterBuilder().set_kind(SummaryKind::Count).build(std::move(stream));
+  });
+}
+
 void run_grep(benchmark::State& state, const std::string& options) {
   const std::string command = "LC_ALL=C grep " + options + " '' '" + text_file() + "' | cat > /dev/null";
   // Once before timing: the file is then in the page cache.
@@ -165,6 +196,8 @@ void BM_GrepCountIntoPipe(benchmark::State& state) { run_grep(state, "-c"); }
 BENCHMARK(BM_StandardPrinterEveryLineNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrepEveryLineNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SummaryPrinterCountIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFileAndPrintEveryLineNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFileAndCountIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrepCountIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
