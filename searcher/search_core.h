@@ -40,8 +40,13 @@ struct LineRange {
 // Widens [s, e) of `buffer` to whole lines ending at `terminator`.
 inline LineRange locate_line(std::string_view buffer, std::uint8_t terminator, std::size_t s, std::size_t e) {
   LineRange line;
-  const std::optional<std::size_t> before = find_last_byte(buffer.substr(0, s), terminator);
-  line.start = before ? *before + 1 : 0;
+  if (s == 0 || static_cast<std::uint8_t>(buffer[s - 1]) == terminator) {
+    // The common case of a match at a line start needs no backward search.
+    line.start = s;
+  } else {
+    const std::optional<std::size_t> before = find_last_byte(buffer.substr(0, s), terminator);
+    line.start = before ? *before + 1 : 0;
+  }
   if (e > line.start && static_cast<std::uint8_t>(buffer[e - 1]) == terminator) {
     line.end = e;
   } else if (const std::optional<std::size_t> after = find_byte(buffer.substr(e), terminator)) {
