@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ namespace zk::platform {
 namespace {
 
 std::string temp_file(const std::string& name, const std::string& bytes) {
-  const std::string path = ::testing::TempDir() + name;
+  // A name of its own: other checkouts may run this test at the same time.
+  const std::string path = ::testing::TempDir() + name + "_" + std::to_string(std::random_device{}());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   return path;
 }

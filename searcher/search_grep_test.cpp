@@ -74,7 +74,9 @@ std::string run_grep(const std::string& arguments) {
 
 TEST(SearchAgainstGrep, RandomTextsAndLiterals) {
   if (std::system("command -v grep > /dev/null 2>&1") != 0) GTEST_SKIP() << "grep is not installed";
-  const std::string path = ::testing::TempDir() + "zk_search_grep_test.txt";
+  // A name of its own: other checkouts may run this test at the same time.
+  const std::string path =
+      ::testing::TempDir() + "zk_search_grep_test_" + std::to_string(std::random_device{}()) + ".txt";
   std::mt19937_64 rng(2024);
   for (int round = 0; round < 160; ++round) {
     const bool nul_data = round % 5 == 4;

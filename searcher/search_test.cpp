@@ -305,8 +305,10 @@ TEST(SearchDrivers, MultiLineRunsLineByLineWhenTheMatcherExcludesTheTerminator) 
 class TempFile {
  public:
   explicit TempFile(std::string_view bytes) {
+    // A name of its own: other checkouts may run this test at the same time.
     static int counter = 0;
-    path_ = ::testing::TempDir() + "zk_search_test_" + std::to_string(counter++);
+    path_ = ::testing::TempDir() + "zk_search_test_" + std::to_string(std::random_device{}()) + "_" +
+            std::to_string(counter++);
     std::ofstream(path_, std::ios::binary) << bytes;
   }
   ~TempFile() { std::remove(path_.c_str()); }
