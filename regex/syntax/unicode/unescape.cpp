@@ -1,3 +1,5 @@
+// Escape decoding: one forward pass that copies plain bytes and replaces
+// each recognised escape by its byte, keeping unrecognised ones as written.
 #include "regex/syntax/unicode/unescape.h"
 
 namespace zk::regex::syntax::unicode {
