@@ -102,10 +102,16 @@ class ReferenceAutomaton {
   MatchKind match_kind() const { return kind_; }
   std::uint64_t match_len(StateID id) const { return states_[id].matches.size(); }
   PatternID match_pattern(StateID id, std::uint64_t index) const {
-    return states_[id].matches.at(index);
+    if (index >= states_[id].matches.size()) {
+      fatal_internal_error("match index outside the state's match list");
+    }
+    return states_[id].matches[index];
   }
   std::uint64_t patterns_len() const { return lens_.size(); }
-  std::uint64_t pattern_len(PatternID id) const { return lens_.at(id); }
+  std::uint64_t pattern_len(PatternID id) const {
+    if (id >= lens_.size()) fatal_internal_error("pattern ID outside the automaton");
+    return lens_[id];
+  }
   const ScriptedPrefilter* prefilter() const { return prefilter_; }
 
   FindResult find(const Input& input) const { return find_fwd(*this, input); }
