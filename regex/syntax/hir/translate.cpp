@@ -679,10 +679,8 @@ class TranslatorVisitor {
   platform::Result<ClassUnicode, HirError> unicode_class(const ast::AstUnicodeClass& node) {
     if (!is_unicode()) return error(HirErrorKind::UnicodeNotAllowed, node.span);
     unicode::LookupResult<ClassUnicode> found = hir::unicode_class(query_of(node.kind));
-    if (const auto* failure = std::get_if<unicode::UnicodeLookupFailure>(&found)) {
-      return error(error_of(*failure), node.span);
-    }
-    ClassUnicode cls = std::get<ClassUnicode>(std::move(found));
+    if (!found.ok()) return error(error_of(found.error()), node.span);
+    ClassUnicode cls = std::move(found).value();
     if (flags().is_case_insensitive()) cls.fold_case();
     if (node.is_negated()) cls.negate();
     return cls;

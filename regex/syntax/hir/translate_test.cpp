@@ -84,7 +84,7 @@ Hir negated_b(std::vector<ClassBytesRange> ranges) {
 }
 Hir property(std::string_view name, bool negate = false) {
   unicode::LookupResult<ClassUnicode> found = unicode_class(unicode::UnicodePropertyQuery::of_name(name));
-  ClassUnicode cls = std::get<ClassUnicode>(std::move(found));
+  ClassUnicode cls = std::move(found).value();
   if (negate) cls.negate();
   return Hir::class_(Class(std::move(cls)));
 }

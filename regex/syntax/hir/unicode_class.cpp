@@ -20,7 +20,7 @@ namespace {
 LookupResult<ClassUnicode> table_class(std::span<const NamedRangeTable> sets, std::string_view name,
                                        UnicodeLookupFailure absent) {
   std::optional<RangeTable> table = find_set(sets, name);
-  if (!table) return absent;
+  if (!table) return platform::make_err(absent);
   return class_from_table(*table);
 }
 
@@ -30,7 +30,7 @@ LookupResult<ClassUnicode> general_category_class(std::string_view category) {
   if (category == "Any") return ClassUnicode({ClassUnicodeRange(0x00, 0x10FFFF)});
   if (category == "Assigned") {
     LookupResult<ClassUnicode> unassigned = general_category_class("Unassigned");
-    if (ClassUnicode* cls = std::get_if<ClassUnicode>(&unassigned)) cls->negate();
+    if (unassigned.ok()) unassigned.value().negate();
     return unassigned;
   }
   return table_class(general_category_sets(), category, UnicodeLookupFailure::NoSuchValue);
@@ -42,7 +42,7 @@ LookupResult<ClassUnicode> age_sets_through(std::string_view version) {
   std::span<const NamedRangeTable> ages = age_sets();
   std::size_t last = 0;
   while (last < ages.size() && ages[last].name != version) ++last;
-  if (last == ages.size()) return UnicodeLookupFailure::NoSuchValue;
+  if (last == ages.size()) return platform::make_err(UnicodeLookupFailure::NoSuchValue);
   ClassUnicode result;
   for (std::size_t i = 0; i <= last; ++i) result.union_(class_from_table(ages[i].ranges));
   return result;
@@ -73,15 +73,15 @@ LookupResult<ClassUnicode> class_of(const ResolvedProperty& resolved) {
       if (std::span<const NamedRangeTable> sets = break_sets(resolved.property); !sets.empty()) {
         return table_class(sets, resolved.value, UnicodeLookupFailure::NoSuchValue);
       }
-      return UnicodeLookupFailure::NoSuchProperty;
+      return platform::make_err(UnicodeLookupFailure::NoSuchProperty);
   }
-  return UnicodeLookupFailure::NoSuchProperty;
+  return platform::make_err(UnicodeLookupFailure::NoSuchProperty);
 }
 
 LookupResult<ClassUnicode> unicode_class(const UnicodePropertyQuery& query) {
   LookupResult<ResolvedProperty> resolved = resolve_property(query);
-  if (const UnicodeLookupFailure* failure = std::get_if<UnicodeLookupFailure>(&resolved)) return *failure;
-  return class_of(std::get<ResolvedProperty>(resolved));
+  if (!resolved.ok()) return std::move(resolved).take_error();
+  return class_of(resolved.value());
 }
 
 ClassUnicode perl_unicode_class(PerlClassKind kind) {

@@ -18,12 +18,12 @@ using Query = UnicodePropertyQuery;
 
 ClassUnicode must_class(const Query& query) {
   LookupResult<ClassUnicode> result = unicode_class(query);
-  if (const auto* failure = std::get_if<UnicodeLookupFailure>(&result)) {
-    ADD_FAILURE() << "lookup failed: " << static_cast<int>(*failure) << " for " << query.name << "="
+  if (!result.ok()) {
+    ADD_FAILURE() << "lookup failed: " << static_cast<int>(result.error()) << " for " << query.name << "="
                   << query.value;
     return ClassUnicode();
   }
-  return std::get<ClassUnicode>(std::move(result));
+  return std::move(result).value();
 }
 
 ClassUnicode named(std::span<const NamedRangeTable> sets, std::string_view name) {
@@ -76,8 +76,8 @@ TEST(UnicodeClass, Failures) {
   };
   for (const Row& row : rows) {
     LookupResult<ClassUnicode> got = unicode_class(row.query);
-    ASSERT_TRUE(std::holds_alternative<UnicodeLookupFailure>(got)) << row.query.name << "=" << row.query.value;
-    EXPECT_EQ(std::get<UnicodeLookupFailure>(got), row.expected) << row.query.name << "=" << row.query.value;
+    ASSERT_FALSE(got.ok()) << row.query.name << "=" << row.query.value;
+    EXPECT_EQ(got.error(), row.expected) << row.query.name << "=" << row.query.value;
   }
 }
 
@@ -171,16 +171,16 @@ TEST(UnicodeClass, EveryValueAliasBuilds) {
                               pair.canonical == "Katakana_Or_Hiragana" || pair.canonical == "Unassigned" ||
                               pair.canonical == "Other" || pair.canonical.starts_with("E_") ||
                               pair.canonical == "Glue_After_Zwj";
-      if (std::holds_alternative<ClassUnicode>(got)) {
+      if (got.ok()) {
         ++built;
-        EXPECT_TRUE(no_surrogate_end(std::get<ClassUnicode>(got))) << list.property << "=" << pair.alias;
+        EXPECT_TRUE(no_surrogate_end(got.value())) << list.property << "=" << pair.alias;
         // Unassigned is a real category, but no Age set.
         if (list.property != "General_Category" || pair.canonical != "Unassigned") {
           EXPECT_FALSE(has_no_set && list.property != "General_Category")
               << list.property << "=" << pair.alias << " built";
         }
       } else {
-        EXPECT_EQ(std::get<UnicodeLookupFailure>(got), UnicodeLookupFailure::NoSuchValue)
+        EXPECT_EQ(got.error(), UnicodeLookupFailure::NoSuchValue)
             << list.property << "=" << pair.alias;
         EXPECT_TRUE(has_no_set) << list.property << "=" << pair.alias << " failed";
       }
@@ -196,8 +196,8 @@ TEST(UnicodeClass, EveryBooleanPropertyBuildsByItsNames) {
     ++booleans;
     if (pair.alias == "cf" || pair.alias == "sc" || pair.alias == "lc") continue;
     LookupResult<ClassUnicode> got = unicode_class(Query::of_name(pair.alias));
-    ASSERT_TRUE(std::holds_alternative<ClassUnicode>(got)) << pair.alias;
-    EXPECT_EQ(std::get<ClassUnicode>(got), named(boolean_property_sets(), pair.canonical)) << pair.alias;
+    ASSERT_TRUE(got.ok()) << pair.alias;
+    EXPECT_EQ(got.value(), named(boolean_property_sets(), pair.canonical)) << pair.alias;
   }
   EXPECT_GE(booleans, 64u);
 }

@@ -50,30 +50,30 @@ LookupResult<ResolvedProperty> resolve_name(std::string_view name) {
   if (std::optional<std::string_view> script = resolve_script_value(n)) {
     return ResolvedProperty{ResolvedProperty::Script, {}, *script};
   }
-  return UnicodeLookupFailure::NoSuchProperty;
+  return platform::make_err(UnicodeLookupFailure::NoSuchProperty);
 }
 
 LookupResult<ResolvedProperty> resolve_name_value(std::string_view name, std::string_view value) {
   const std::string p = normalize_property_name(name);
   const std::string v = normalize_property_name(value);
   std::optional<std::string_view> property = resolve_property_name(p);
-  if (!property) return UnicodeLookupFailure::NoSuchProperty;
+  if (!property) return platform::make_err(UnicodeLookupFailure::NoSuchProperty);
   if (*property == "General_Category") {
     if (std::optional<std::string_view> category = resolve_general_category(v)) {
       return ResolvedProperty{ResolvedProperty::Category, {}, *category};
     }
-    return UnicodeLookupFailure::NoSuchValue;
+    return platform::make_err(UnicodeLookupFailure::NoSuchValue);
   }
   if (*property == "Script") {
     if (std::optional<std::string_view> script = resolve_script_value(v)) {
       return ResolvedProperty{ResolvedProperty::Script, {}, *script};
     }
-    return UnicodeLookupFailure::NoSuchValue;
+    return platform::make_err(UnicodeLookupFailure::NoSuchValue);
   }
   std::optional<std::span<const AliasPair>> values = value_aliases_of(*property);
-  if (!values) return UnicodeLookupFailure::NoSuchValue;
+  if (!values) return platform::make_err(UnicodeLookupFailure::NoSuchValue);
   std::optional<std::string_view> canonical = find_alias(*values, v);
-  if (!canonical) return UnicodeLookupFailure::NoSuchValue;
+  if (!canonical) return platform::make_err(UnicodeLookupFailure::NoSuchValue);
   return ResolvedProperty{ResolvedProperty::Valued, *property, *canonical};
 }
 
@@ -110,7 +110,7 @@ LookupResult<ResolvedProperty> resolve_property(const UnicodePropertyQuery& quer
     case UnicodePropertyQuery::NameValue:
       return resolve_name_value(query.name, query.value);
   }
-  return UnicodeLookupFailure::NoSuchProperty;
+  return platform::make_err(UnicodeLookupFailure::NoSuchProperty);
 }
 
 }  // namespace zk::regex::syntax::unicode

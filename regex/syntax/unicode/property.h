@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "platform/result.h"
 
 namespace zk::regex::syntax::unicode {
 
@@ -57,7 +58,7 @@ enum class PerlClassKind : std::uint8_t { Digit, Space, Word };
 
 // Either a value or the failure of a lookup.
 template <typename T>
-using LookupResult = std::variant<T, UnicodeLookupFailure>;
+using LookupResult = platform::Result<T, UnicodeLookupFailure>;
 
 // Loose matching of a property name or value: a leading "is" (any case) is
 // skipped, spaces, "-" and "_" are dropped, ASCII upper case becomes lower

@@ -58,11 +58,12 @@ TEST(Resolve, CanonicalForms) {
     LookupResult<ResolvedProperty> got = resolve_property(row.query);
     if (row.query.name == "gc=any") {
       // A bare name with an "=" is not a name/value request; it names nothing.
-      EXPECT_EQ(std::get<UnicodeLookupFailure>(got), UnicodeLookupFailure::NoSuchProperty);
+      ASSERT_FALSE(got.ok()) << row.query.name;
+      EXPECT_EQ(got.error(), UnicodeLookupFailure::NoSuchProperty);
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<ResolvedProperty>(got)) << row.query.name << "=" << row.query.value;
-    EXPECT_EQ(std::get<ResolvedProperty>(got), row.expected) << row.query.name << "=" << row.query.value;
+    ASSERT_TRUE(got.ok()) << row.query.name << "=" << row.query.value;
+    EXPECT_EQ(got.value(), row.expected) << row.query.name << "=" << row.query.value;
   }
 }
 
