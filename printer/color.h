@@ -88,7 +88,7 @@ std::string lower_case_for_keywords(std::string_view text);
 platform::Result<Color, ColorParseError> parse_color(std::string_view text);
 
 // A colour specification: optional colours and three flags. Setting one on a
-// writer resets the terminal's attributes first, unless the spec is empty.
+// writer resets the terminal's attributes first, unless the colour spec is empty.
 struct ColorSpec {
   std::optional<Color> foreground;
   std::optional<Color> background;
@@ -96,7 +96,7 @@ struct ColorSpec {
   bool intense = false;
   bool underline = false;
 
-  // True when the spec has no colour and no flag: it colours nothing.
+  // True when this colour spec has no colour and no flag: it colours nothing.
   bool is_empty() const { return !foreground && !background && !bold && !intense && !underline; }
 
   friend bool operator==(const ColorSpec&, const ColorSpec&) = default;
