@@ -10,16 +10,11 @@
 
 namespace zk::regex::syntax::unicode {
 
-namespace {
-
-// A table the generator always emits; its absence is a broken build.
-RangeTable required(std::span<const NamedRangeTable> sets, std::string_view name) {
+RangeTable required_set(std::span<const NamedRangeTable> sets, std::string_view name) {
   std::optional<RangeTable> table = find_set(sets, name);
   if (!table) platform::fatal_internal_error("built-in Unicode table " + std::string(name) + " is missing");
   return *table;
 }
-
-}  // namespace
 
 bool contains(RangeTable table, char32_t c) {
   if (table.empty()) return false;
@@ -78,12 +73,12 @@ bool is_word_char(char32_t c) {
 bool is_white_space(char32_t c) { return contains(perl_space(), c); }
 
 bool is_alphabetic(char32_t c) {
-  static const RangeTable alphabetic = required(boolean_property_sets(), "Alphabetic");
+  static const RangeTable alphabetic = required_set(boolean_property_sets(), "Alphabetic");
   return contains(alphabetic, c);
 }
 
 bool is_number(char32_t c) {
-  static const RangeTable number = required(general_category_sets(), "Number");
+  static const RangeTable number = required_set(general_category_sets(), "Number");
   return contains(number, c);
 }
 

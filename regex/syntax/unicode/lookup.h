@@ -24,6 +24,10 @@ bool contains(RangeTable table, char32_t c);
 // absent. Not for age_sets(), which is in version order.
 std::optional<RangeTable> find_set(std::span<const NamedRangeTable> sets, std::string_view name);
 
+// The set `name` of a table the generator always emits; a missing one is a
+// broken build and stops with a fatal internal error.
+RangeTable required_set(std::span<const NamedRangeTable> sets, std::string_view name);
+
 // The Age set named `name` (V1_1 ... V16_0); none when absent.
 std::optional<RangeTable> find_age_set(std::string_view name);
 
