@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/io_error.h"
 #include "platform/result.h"
@@ -41,6 +42,30 @@ concept ColorWriter = requires(W& writer, const W& const_writer, std::span<const
   { writer.begin_hyperlink(bytes) } -> std::same_as<platform::Result<void, platform::IoError>>;
   { writer.end_hyperlink() } -> std::same_as<platform::Result<void, platform::IoError>>;
 };
+
+// Writes all of `bytes` to `writer`, calling `accepted(n)` for every n > 0
+// bytes it takes. An interrupted write is retried; a write that takes
+// nothing fails with "failed to write whole buffer" (kind WriteZero); any
+// other error is returned, the bytes taken before it reported already.
+template <ColorWriter W, typename Accepted>
+platform::Result<void, platform::IoError> write_all_to(W& writer, std::span<const std::uint8_t> bytes,
+                                                       Accepted&& accepted) {
+  while (!bytes.empty()) {
+    auto written = writer.write(bytes);
+    if (!written.ok()) {
+      if (written.error().kind() == platform::IoErrorKind::Interrupted) continue;
+      return std::move(written).take_error();
+    }
+    const std::size_t n = written.value();
+    if (n == 0) {
+      return platform::make_err(
+          platform::IoError::with_message(platform::IoErrorKind::WriteZero, "failed to write whole buffer"));
+    }
+    accepted(n);
+    bytes = bytes.subspan(n);
+  }
+  return {};
+}
 
 // The colour state of a writer: whether it writes ANSI, and whether a
 // coloured piece is open. It gives the bytes each request writes.

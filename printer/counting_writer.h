@@ -43,21 +43,7 @@ class CountingWriter {
 
   // Writes all of `bytes`.
   platform::Result<void, platform::IoError> write_all(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-      auto written = inner_.write(bytes);
-      if (!written.ok()) {
-        if (written.error().kind() == platform::IoErrorKind::Interrupted) continue;
-        return std::move(written).take_error();
-      }
-      const std::size_t n = written.value();
-      if (n == 0) {
-        return platform::make_err(platform::IoError::with_message(platform::IoErrorKind::WriteZero,
-                                                                  "failed to write whole buffer"));
-      }
-      count(n);
-      bytes = bytes.subspan(n);
-    }
-    return {};
+    return write_all_to(inner_, bytes, [this](std::size_t n) { count(n); });
   }
   platform::Result<void, platform::IoError> write_all(std::string_view text) { return write_all(byte_span(text)); }
 

@@ -1,11 +1,14 @@
 // Hyperlink formats: the parser, the checks of a parsed template, the alias
-// table and the shared settings.
+// table, link paths, rendering and the shared settings.
 #include "printer/hyperlink.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
+#include "platform/path.h"
 #include "printer/debug_text.h"
+#include "regex/syntax/utf8/utf8.h"
 
 namespace zk::printer {
 
@@ -62,7 +65,64 @@ std::string_view kind_name(HyperlinkFormatError::Kind kind) {
   return "NoVariables";
 }
 
+bool is_ascii_alphanumeric(std::uint8_t byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+}
+
+bool stays_in_link_path(std::uint8_t byte) {
+  return is_ascii_alphanumeric(byte) || byte >= 0x80 || byte == '-' || byte == '.' || byte == '/' || byte == ':' ||
+         byte == '_' || byte == '~';
+}
+
+bool stays_in_host(std::uint8_t byte) {
+  static constexpr std::string_view kKept = "-._~!$&'()*+,;=";
+  return is_ascii_alphanumeric(byte) || kKept.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+template <typename Stays>
+void append_percent_encoded(std::string_view text, Stays stays, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (stays(byte)) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+}
+
+void append_decimal(std::uint64_t value, std::string& out) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
 }  // namespace
+
+void append_host_encoded(std::string_view text, std::string& out) { append_percent_encoded(text, stays_in_host, out); }
+
+std::optional<HyperlinkPath> HyperlinkPath::from_path(std::string_view path) {
+  auto canonical = platform::realpath(path);
+  if (!canonical.ok()) return std::nullopt;
+  return from_canonical(canonical.value());
+}
+
+std::optional<HyperlinkPath> HyperlinkPath::from_canonical(std::string_view canonical) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(canonical.data()),
+                                            canonical.size());
+  if (canonical.empty() || canonical.front() != '/' || !regex::syntax::utf8::is_valid_utf8(bytes)) {
+    return std::nullopt;
+  }
+  // The canonical form already starts with the one slash the link formats
+  // expect, so nothing is removed or added before encoding.
+  std::string encoded;
+  encoded.reserve(canonical.size());
+  append_percent_encoded(canonical, stays_in_link_path, encoded);
+  return HyperlinkPath(std::move(encoded));
+}
 
 std::span<const HyperlinkAlias> hyperlink_aliases() { return kAliases; }
 
@@ -215,6 +275,25 @@ std::string HyperlinkFormatError::debug() const {
   std::string out;
   append_debug(out);
   return out;
+}
+
+void HyperlinkSettings::render(const HyperlinkValues& values, std::string& out) const {
+  out.clear();
+  const HyperlinkEnv& env = shared_->env;
+  for (const HyperlinkPart& part : shared_->format.parts()) {
+    switch (part.kind) {
+      case HyperlinkPart::Kind::Text: out += part.text; break;
+      case HyperlinkPart::Kind::Host:
+        if (env.host()) append_host_encoded(*env.host(), out);
+        break;
+      case HyperlinkPart::Kind::WslPrefix:
+        if (env.wsl_prefix()) append_host_encoded(*env.wsl_prefix(), out);
+        break;
+      case HyperlinkPart::Kind::Path: out += values.path.bytes(); break;
+      case HyperlinkPart::Kind::Line: append_decimal(values.line.value_or(1), out); break;
+      case HyperlinkPart::Kind::Column: append_decimal(values.column.value_or(1), out); break;
+    }
+  }
 }
 
 HyperlinkSettings::HyperlinkSettings() : shared_(std::make_shared<const Shared>()) {}

@@ -8,6 +8,14 @@
 // of an alias stands for the alias's format; the empty format (and the
 // alias "none") means no hyperlinks. Parsing scans the text once; templates
 // and settings are immutable values, settings shared by reference.
+//
+// A link is rendered from a template, the environment and the values of one
+// link: the link form of the file's path (its canonical absolute path,
+// percent-encoded), and a line and column (1 when unknown). The host and
+// the WSL prefix come from outside the program (a host name program's
+// output), so every byte of them outside the URL host-name set is
+// percent-encoded: a control byte can never end the terminal's link
+// sequence early.
 #pragma once
 
 #include <cstdint>
@@ -128,6 +136,42 @@ class HyperlinkEnv {
   std::optional<std::string> wsl_prefix_;
 };
 
+// The link form of a file's path: its canonical absolute path, which starts
+// with "/", with every byte but ASCII letters, digits, "-", ".", "/", ":",
+// "_", "~" and the bytes of non-ASCII UTF-8 written as "%" and two
+// upper-case hexadecimal digits (a backslash, an ordinary file-name byte,
+// becomes %5C).
+class HyperlinkPath {
+ public:
+  // The link form of `path`, resolved through the file system; none when it
+  // cannot be resolved (missing, access denied) or its canonical form is not
+  // valid UTF-8.
+  static std::optional<HyperlinkPath> from_path(std::string_view path);
+  // The link form of an already canonical absolute path; none when it is not
+  // valid UTF-8 or does not start with "/".
+  static std::optional<HyperlinkPath> from_canonical(std::string_view canonical);
+
+  std::string_view bytes() const { return bytes_; }
+
+  friend bool operator==(const HyperlinkPath&, const HyperlinkPath&) = default;
+
+ private:
+  explicit HyperlinkPath(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string bytes_;
+};
+
+// What one link is rendered from.
+struct HyperlinkValues {
+  const HyperlinkPath& path;
+  std::optional<std::uint64_t> line;
+  std::optional<std::uint64_t> column;
+};
+
+// Appends `text` with every byte outside the URL host-name set (ASCII
+// letters, digits, "-", ".", "_", "~" and "!$&'()*+,;=") percent-encoded in
+// upper-case hexadecimal.
+void append_host_encoded(std::string_view text, std::string& out);
+
 // The printers' hyperlink settings: a template and an environment, immutable
 // and shared by every copy (copies share one record).
 class HyperlinkSettings {
@@ -138,6 +182,11 @@ class HyperlinkSettings {
 
   const HyperlinkTemplate& format() const { return shared_->format; }
   const HyperlinkEnv& env() const { return shared_->env; }
+
+  // Renders the link of `values` into `out` (cleared first): literal text as
+  // it is, the host and WSL prefix host-encoded (nothing when absent), the
+  // link path, and the line and column in decimal (1 when absent).
+  void render(const HyperlinkValues& values, std::string& out) const;
 
  private:
   struct Shared {

@@ -4,13 +4,17 @@
 // conversion, whatever its encoding. With a path separator configured,
 // every "/" becomes that byte; a backslash is an ordinary file-name byte
 // here, so it stays (replacing it would print another name). The path as
-// given is kept beside the printed bytes for the link form of hyperlinks.
+// given is kept beside the printed bytes for the link form of hyperlinks,
+// which is resolved through the file system only when a link is written,
+// and at most once.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "printer/hyperlink.h"
 
 namespace zk::printer {
 
@@ -28,9 +32,18 @@ class PrintablePath {
   // The path that was passed in, unchanged.
   std::string_view source_path() const { return source_path_; }
 
+  // The link form of the path, computed from the source path on the first
+  // call and kept; null when it cannot be made (the file is gone, or its
+  // canonical form is not UTF-8). Not thread-safe: a path belongs to one
+  // printer's thread.
+  const HyperlinkPath* as_hyperlink() const;
+
  private:
   std::string bytes_;
   std::string source_path_;
+  // The link form, once asked for: a cache behind a logically const query.
+  mutable bool hyperlink_computed_ = false;
+  mutable std::optional<HyperlinkPath> hyperlink_path_;
 };
 
 }  // namespace zk::printer

@@ -344,8 +344,7 @@ class StandardLineWriter {
   // Opens a link for the sink's path; true when one was opened.
   platform::Result<bool, platform::IoError> open_hyperlink(std::optional<std::uint64_t> line,
                                                           std::optional<std::uint64_t> column) {
-    const HyperlinkValues values{sink_.path()->source_path(), line, column};
-    return sink_.hyperlink_writer().begin(values, sink_.printer().writer().inner());
+    return sink_.hyperlink_writer().begin_for_path(*sink_.path(), line, column, sink_.printer().writer().inner());
   }
 
   platform::Result<void, platform::IoError> close_hyperlink(bool opened) {

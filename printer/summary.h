@@ -291,8 +291,7 @@ class SummaryFileSink {
   // The path in its colour, inside a link when one can be made.
   platform::Result<void, platform::IoError> write_path() {
     auto& writer = printer_->writer();
-    auto opened = hyperlink_writer_.begin(HyperlinkValues{path_->source_path(), std::nullopt, std::nullopt},
-                                          writer.inner());
+    auto opened = hyperlink_writer_.begin_for_path(*path_, std::nullopt, std::nullopt, writer.inner());
     if (!opened.ok()) return std::move(opened).take_error();
     if (auto set = writer.inner().set_color(printer_->config().colors.path()); !set.ok()) return set;
     if (auto written = writer.write_all(path_->bytes()); !written.ok()) return written;
