@@ -1,10 +1,11 @@
 // The standard and summary printers against GNU grep (LC_ALL=C, -a, -F, no
 // colour) over random small trees of text files searched path by path:
 // file names on and off, line numbers, byte offsets, context with its
-// separators, a NUL after paths, counts, and files with and without a
-// match, compared byte for byte; the events come from a plain reference
-// driver and from the line searcher reading the files. Skipped, saying so,
-// when grep is missing.
+// separators, a NUL after paths, counts, files with and without a match,
+// inverted matching and a maximum count, compared byte for byte; the
+// events come from a plain reference driver (which does not invert) and
+// from the line searcher reading the files. Skipped, saying so, when grep
+// is missing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,6 +80,8 @@ struct Setting {
   std::uint64_t before = 0;
   std::uint64_t after = 0;
   std::optional<SummaryKind> summary;
+  bool invert = false;
+  std::optional<std::uint64_t> max_count;
 };
 
 Setting setting(std::string grep_options, bool with_filename = true, bool line_number = false,
@@ -93,6 +96,18 @@ Setting setting(std::string grep_options, bool with_filename = true, bool line_n
   s.before = before;
   s.after = after;
   s.summary = summary;
+  return s;
+}
+
+// `s` with inverted matching (grep's -v is in its options).
+Setting inverted(Setting s) {
+  s.invert = true;
+  return s;
+}
+
+// `s` with a maximum count (grep's -m is in its options).
+Setting limited(Setting s, std::uint64_t max_count) {
+  s.max_count = max_count;
   return s;
 }
 
@@ -116,6 +131,7 @@ std::string print_with_zk(const Setting& setting, const std::vector<File>& files
   config.line_number = setting.line_number;
   config.before_context = setting.before;
   config.after_context = setting.after;
+  config.invert_match = setting.invert;
   auto searcher = make_searcher(config);
   const LiteralMatcher matcher = LiteralMatcher::of({kPattern});
   const std::optional<std::uint8_t> terminator =
@@ -126,12 +142,16 @@ std::string print_with_zk(const Setting& setting, const std::vector<File>& files
                        .set_with_filename(setting.with_filename)
                        .set_exclude_zero(false)
                        .set_path_terminator(terminator)
+                       .set_max_count(setting.max_count)
                        .build(PrintBuffer::plain());
     for (const File& file : files) search_into(search_files, searcher, matcher, printer, file);
     return std::string(printer.writer().inner().text());
   }
   StandardPrinterBuilder builder;
-  builder.set_with_filename(setting.with_filename).set_byte_offset(setting.byte_offset).set_path_terminator(terminator);
+  builder.set_with_filename(setting.with_filename)
+      .set_byte_offset(setting.byte_offset)
+      .set_path_terminator(terminator)
+      .set_max_count(setting.max_count);
   if (setting.before > 0 || setting.after > 0) builder.set_search_separator(std::string("--"));
   auto printer = builder.build(PrintBuffer::plain());
   for (const File& file : files) search_into(search_files, searcher, matcher, printer, file);
@@ -159,6 +179,12 @@ TEST(PrinterDifferential, AgainstGrepOverRandomTrees) {
   settings.push_back(setting("-l", true, false, false, false, 0, 0, SummaryKind::PathWithMatch));
   settings.push_back(setting("-L", true, false, false, false, 0, 0, SummaryKind::PathWithoutMatch));
   settings.push_back(setting("-l -Z", true, false, false, true, 0, 0, SummaryKind::PathWithMatch));
+  settings.push_back(inverted(setting("-H -n -v", true, true)));
+  settings.push_back(inverted(setting("-H -n -v -A 1", true, true, false, false, 0, 1)));
+  settings.push_back(inverted(setting("-H -c -v", true, false, false, false, 0, 0, SummaryKind::Count)));
+  settings.push_back(inverted(setting("-L -v", true, false, false, false, 0, 0, SummaryKind::PathWithoutMatch)));
+  settings.push_back(limited(setting("-H -n -m 2", true, true), 2));
+  settings.push_back(limited(setting("-H -c -m 2", true, false, false, false, 0, 0, SummaryKind::Count), 2));
 
   std::mt19937_64 random(20261226);
   const auto root = std::filesystem::temp_directory_path() /
@@ -179,6 +205,7 @@ TEST(PrinterDifferential, AgainstGrepOverRandomTrees) {
       std::string described;
       for (const File& file : files) described += file.path + "=" + shown(file.contents) + " ";
       for (bool search_files : {false, true}) {
+        if (setting.invert && !search_files) continue;
         const std::string got = print_with_zk(setting, files, search_files);
         EXPECT_EQ(got, expected) << "grep " << setting.grep_options << (search_files ? " (files searched)" : "")
                                  << " over " << described << "\nexpected " << shown(expected) << "\ngot      "

@@ -1,6 +1,8 @@
 // The search of files by path into the standard and summary printers: the
-// outcome's match flag and statistics, files without a match, and a file
-// that cannot be opened (its error comes back and nothing is printed).
+// outcome's match flag and statistics, files without a match, a file that
+// cannot be opened (its error comes back and nothing is printed), the same
+// bytes through the standard output stream as into a print buffer, and the
+// binary notices of files the line searcher reads past a first block.
 #include "printer/path_search.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +11,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "matcher/testing/literal_matcher.h"
+#include "platform/descriptor.h"
+#include "platform/file.h"
 #include "printer/standard.h"
 #include "printer/summary.h"
 
@@ -68,6 +73,80 @@ TEST_F(PathSearch, SummaryOutcomes) {
   ASSERT_TRUE(counted.value().stats.has_value());
   EXPECT_EQ(counted.value().stats->matches(), 2u);
   EXPECT_EQ(counts.writer().inner().text(), path("hit.txt") + ":2\n");
+}
+
+// Everything a pipe's read end gives until every writer has closed it.
+std::string read_to_end(int descriptor) {
+  std::string text;
+  std::vector<char> buffer(4096);
+  for (;;) {
+    auto count = platform::read_retrying(descriptor, buffer);
+    if (!count.ok() || count.value() == 0) return text;
+    text.append(buffer.data(), count.value());
+  }
+}
+
+TEST_F(PathSearch, ToStdoutWritesWhatTheBufferHolds) {
+  searcher::LineSearcherConfig config;
+  config.line_number = true;
+  auto searcher = searcher::LineSearcherBuilder(config).build();
+  const LiteralMatcher matcher = LiteralMatcher::of({"foo"});
+  auto pipe = platform::make_pipe();
+  ASSERT_TRUE(pipe.ok()) << pipe.error().display();
+  const platform::PipeDescriptors ends = pipe.value();
+  {
+    const auto stream = [&] { return StdoutStream(ends.write_end, StdoutStream::Buffering::Block, ColorChoice::Never); };
+    auto standard = StandardPrinterBuilder().set_stats(true).build(stream());
+    auto hit = search_path_to_stdout(matcher, searcher, standard, path("hit.txt"));
+    ASSERT_TRUE(hit.ok()) << hit.error().display();
+    EXPECT_TRUE(hit.value().has_match);
+    ASSERT_TRUE(hit.value().stats.has_value());
+    EXPECT_EQ(hit.value().stats->matched_lines(), 2u);
+    ASSERT_TRUE(standard.writer().flush().ok());
+    auto counts = SummaryPrinterBuilder().set_exclude_zero(false).build(stream());
+    auto miss = search_path_to_stdout(matcher, searcher, counts, path("miss.txt"));
+    ASSERT_TRUE(miss.ok()) << miss.error().display();
+    EXPECT_FALSE(miss.value().has_match);
+  }
+  platform::close_descriptor(ends.write_end);
+  const std::string got = read_to_end(ends.read_end);
+  platform::close_descriptor(ends.read_end);
+  EXPECT_EQ(got, path("hit.txt") + ":2:foo two\n" + path("hit.txt") + ":3:three foo\n" + path("miss.txt") + ":0\n");
+}
+
+// A match, a line longer than the first read, and a NUL later on: under
+// the quit policy the searcher stops at the read holding the NUL and the
+// notice follows the match; under the convert policy the match after the
+// NUL stops the file unprinted and the notice says the file matches.
+TEST_F(PathSearch, BinaryNoticesOfAFileReadPastItsFirstBlock) {
+  const std::string contents = "foo\n" + std::string(200 * 1024, 'a') + "\n" + std::string(1, '\0') + "\nfoo\n";
+  std::ofstream(dir_ / "bin.txt", std::ios::binary) << contents;
+  const std::string offset = std::to_string(contents.find('\0'));
+  const std::string name = path("bin.txt");
+  struct Row {
+    searcher::BinaryPolicy policy;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {searcher::BinaryPolicy::quit(0), name + ":1:foo\n" + name +
+                                            ": WARNING: stopped searching binary file after match (found \"\\0\" byte "
+                                            "around offset " + offset + ")\n"},
+      {searcher::BinaryPolicy::convert(0),
+       name + ":1:foo\n" + name + ": binary file matches (found \"\\0\" byte around offset " + offset + ")\n"},
+  };
+  searcher::LineSearcherConfig config;
+  config.line_number = true;
+  auto searcher = searcher::LineSearcherBuilder(config).build();
+  const LiteralMatcher matcher = LiteralMatcher::of({"foo"});
+  for (const Row& row : rows) {
+    searcher.set_binary_policy(row.policy);
+    auto printer = StandardPrinterBuilder().build(PrintBuffer::plain());
+    auto searched = search_path_into_buffer(matcher, searcher, printer, name);
+    ASSERT_TRUE(searched.ok()) << searched.error().display();
+    EXPECT_TRUE(searched.value().has_match);
+    const std::string got(printer.writer().inner().text());
+    EXPECT_EQ(got, row.expected) << "policy " << static_cast<int>(row.policy.kind);
+  }
 }
 
 TEST_F(PathSearch, UnopenableFileGivesItsErrorAndNoOutput) {
