@@ -1,16 +1,13 @@
 // Small pieces the printers' per-file sinks share: the line count of an
-// event's bytes, the terminator bytes, the monotonic clock of statistics,
-// and the conversion of a matcher's error into a sink error.
+// event's bytes and the monotonic clock of statistics.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "literal/bytesearch/bytesearch.h"
 #include "matcher/line_terminator.h"
-#include "platform/io_error.h"
 #include "printer/search_stats.h"
 
 namespace zk::printer {
@@ -34,12 +31,6 @@ inline MonotonicInstant monotonic_now() { return std::chrono::steady_clock::now(
 // The time since `start`.
 inline Duration elapsed_since(MonotonicInstant start) {
   return Duration::from_chrono(std::chrono::duration_cast<std::chrono::nanoseconds>(monotonic_now() - start));
-}
-
-// A matcher's error as a sink error: kind Other with the error's display.
-template <typename E>
-platform::IoError matcher_error_to_io_error(const E& error) {
-  return platform::IoError::with_message(platform::IoErrorKind::Other, error.display());
 }
 
 }  // namespace zk::printer

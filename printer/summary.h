@@ -39,6 +39,7 @@
 #include "printer/search_stats.h"
 #include "printer/sink_support.h"
 #include "searcher/line_buffer.h"
+#include "searcher/sink.h"
 
 namespace zk::printer {
 
@@ -284,7 +285,7 @@ class SummaryFileSink {
       ++count;
       return true;
     });
-    if (!searched.ok()) return platform::make_err(matcher_error_to_io_error(searched.error()));
+    if (!searched.ok()) return platform::make_err(searcher::SinkError::error_message(searched.error()));
     return count;
   }
 

@@ -146,6 +146,20 @@ TEST(SummaryPrinter, KindsThatListPathsNeedOne) {
   EXPECT_FALSE(sink.begin(searcher).value());
 }
 
+TEST(SummaryPrinter, MatcherErrorWhileCountingIsTheSinkError) {
+  const auto searcher = make_searcher({});
+  LiteralMatcher matcher = LiteralMatcher::of({"foo"});
+  matcher.fail_with("the matcher failed");
+  auto printer = SummaryPrinterBuilder().set_kind(SummaryKind::CountMatches).build(PrintBuffer::plain());
+  auto sink = printer.sink_with_path(matcher, "e");
+  ASSERT_TRUE(sink.begin(searcher).value());
+  const std::string text = "foo\n";
+  auto answer = sink.matched(searcher, testing::matched_at(text, 0, 4, std::nullopt));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().kind(), platform::IoErrorKind::Other);
+  EXPECT_EQ(answer.error().display(), "the matcher failed");
+}
+
 TEST(SummaryPrinter, MultiLineCountsMatches) {
   LineSearcherConfig config;
   config.multi_line = true;
