@@ -8,8 +8,11 @@
 
 namespace zk::printer {
 
+// What the search worker learns of one searched file.
 struct SearchOutcome {
+  // The sink's statistics for the file, when it keeps them.
   std::optional<SearchStats> stats;
+  // Whether the file counts as matched.
   bool has_match = false;
 };
 

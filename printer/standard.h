@@ -61,26 +61,49 @@ using SharedOptionalBytes = std::shared_ptr<const std::optional<std::string>>;
 // lines and "-" after those of context lines, with no colour, no hyperlink
 // and no line-length limit.
 struct StandardPrinterConfig {
+  // Path, line-number, column (and byte offset) and match colours.
   PrinterColors colors;
+  // How paths become terminal hyperlinks (shared).
   HyperlinkSettings hyperlink;
+  // Gather statistics for each file.
   bool stats = false;
+  // The path once, on its own line, before a file's first output.
   bool heading = false;
+  // Print paths at all: inline, as heading, and in the binary notice.
   bool with_filename = true;
+  // Each match's text on its own output line.
   bool only_matching = false;
+  // The whole line once per match, each copy with its own prefix.
   bool line_per_match = false;
+  // With `line_per_match` in multi-line output, only a match's first line.
   bool first_line_only_per_match = false;
+  // Text that replaces every match in printed lines.
   SharedOptionalBytes replacement = std::make_shared<const std::optional<std::string>>();
+  // Lines longer than this many bytes are not printed whole.
   std::optional<std::uint64_t> max_columns;
+  // A preview of such lines in place of an omission notice.
   bool max_columns_preview = false;
+  // Matched events per file after which the search stops, once the
+  // after-context is printed.
   std::optional<std::uint64_t> max_count;
+  // The 1-based column of a match in the prefix.
   bool column = false;
+  // The absolute byte offset of the printed line in the prefix.
   bool byte_offset = false;
+  // Strip leading ASCII whitespace from printed lines.
   bool trim = false;
+  // Line written before a file's output when an earlier file printed some.
   SharedOptionalBytes search_separator = std::make_shared<const std::optional<std::string>>();
+  // Line written between context groups that are not adjacent.
   SharedOptionalBytes context_separator = std::make_shared<const std::optional<std::string>>("--");
+  // Written after each prefix field of a matching line.
   SharedBytes field_match_separator = std::make_shared<const std::string>(":");
+  // Written after each prefix field of a context line.
   SharedBytes field_context_separator = std::make_shared<const std::string>("-");
+  // Replaces every "/" of printed paths.
   std::optional<std::uint8_t> path_separator;
+  // Written after a path in place of the field separator (inline) or the
+  // line terminator (heading).
   std::optional<std::uint8_t> path_terminator;
 };
 
@@ -92,8 +115,10 @@ class StandardPrinter;
 // already built keep the old one.
 class StandardPrinterBuilder {
  public:
+  // A builder holding the default configuration.
   StandardPrinterBuilder() = default;
 
+  // The configuration built so far.
   const StandardPrinterConfig& config() const { return config_; }
 
   StandardPrinterBuilder& set_colors(PrinterColors colors) { config_.colors = colors; return *this; }
@@ -174,9 +199,13 @@ class StandardPrinter {
   StandardPrinter(StandardPrinterConfig config, W writer)
       : config_(std::move(config)), writer_(std::move(writer)) {}
 
+  // The configuration, fixed when the printer was built.
   const StandardPrinterConfig& config() const { return config_; }
+  // The counting writer every byte of the printer goes through.
   CountingWriter<W>& writer() { return writer_; }
   const CountingWriter<W>& writer() const { return writer_; }
+  // The match positions of the event being printed, relative to its bytes;
+  // scratch reused from event to event.
   std::vector<matcher::MatchRange>& match_positions() { return match_positions_; }
 
   // The sink for one file at `path`.
@@ -324,6 +353,7 @@ class StandardLineWriter {
     return {};
   }
 
+  // `bytes` as they are, through the counting writer.
   platform::Result<void, platform::IoError> write(std::string_view bytes) {
     return sink_.printer().writer().write_all(bytes);
   }
@@ -337,6 +367,7 @@ class StandardLineWriter {
     return writer.inner().reset_color();
   }
 
+  // The sink's path in the path colour.
   platform::Result<void, platform::IoError> write_path_colored() {
     return write_colored(sink_.path()->bytes(), sink_.printer().config().colors.path());
   }
@@ -441,9 +472,13 @@ class StandardFileSink {
                              config.only_matching || config.stats;
   }
 
+  // The matcher of the search.
   const M& matcher() const { return *matcher_; }
+  // The printer the sink borrows for its lifetime.
   StandardPrinter<W>& printer() { return *printer_; }
+  // The file's path as printed; absent when file names are off.
   const std::optional<PrintablePath>& path() const { return path_; }
+  // Starts and ends the links around the path.
   HyperlinkWriter& hyperlink_writer() { return hyperlink_writer_; }
   // Whether events would have their match positions recorded.
   bool track_match_positions() const { return track_match_positions_; }
@@ -453,6 +488,8 @@ class StandardFileSink {
   // The file's statistics, when the printer gathers them.
   const std::optional<SearchStats>& stats() const { return stats_; }
 
+  // Starts the file: a new per-file byte count, counters zero; stops at
+  // once under a maximum count of 0.
   template <typename Searcher>
   platform::Result<bool, platform::IoError> begin(const Searcher&) {
     printer_->writer().start_file();
@@ -520,6 +557,7 @@ class StandardFileSink {
     return true;
   }
 
+  // Notes the offset of the first binary byte; always continues.
   template <typename Searcher>
   platform::Result<bool, platform::IoError> binary_data(const Searcher&, std::uint64_t offset) {
     binary_offset_ = offset;

@@ -3,7 +3,7 @@
 
 namespace zk::printer {
 
-std::string_view summary_kind_debug(SummaryKind kind) {
+std::string_view summary_kind_name(SummaryKind kind) {
   switch (kind) {
     case SummaryKind::Count: return "Count";
     case SummaryKind::CountMatches: return "CountMatches";

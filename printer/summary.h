@@ -46,21 +46,32 @@ namespace zk::printer {
 // What the summary printer reports.
 enum class SummaryKind : std::uint8_t { Count, CountMatches, PathWithMatch, PathWithoutMatch, Quiet };
 
-// The variant name, as in "PathWithMatch".
-std::string_view summary_kind_debug(SummaryKind kind);
+// The debug name of a kind: its variant name, as in "PathWithMatch".
+std::string_view summary_kind_name(SummaryKind kind);
 
 // Every setting of the summary printer; the field separator is a shared
 // immutable record.
 struct SummaryPrinterConfig {
+  // What is reported.
   SummaryKind kind = SummaryKind::Count;
+  // Only the path colour is used.
   PrinterColors colors;
+  // Hyperlinks around printed paths (shared).
   HyperlinkSettings hyperlink;
+  // Gather statistics for each file.
   bool stats = false;
+  // Print the path before a count.
   bool with_filename = true;
+  // Matched events per file after which the search stops.
   std::optional<std::uint64_t> max_count;
+  // In the count kinds, print nothing for a file without a match.
   bool exclude_zero = true;
+  // Between the path and the count.
   std::shared_ptr<const std::string> field_separator = std::make_shared<const std::string>(":");
+  // Replaces every "/" of printed paths.
   std::optional<std::uint8_t> path_separator;
+  // Written after a path in place of the field separator or the line
+  // terminator.
   std::optional<std::uint8_t> path_terminator;
 };
 
@@ -70,8 +81,10 @@ class SummaryPrinter;
 // Fills a configuration and builds printers from it.
 class SummaryPrinterBuilder {
  public:
+  // A builder holding the default configuration.
   SummaryPrinterBuilder() = default;
 
+  // The configuration built so far.
   const SummaryPrinterConfig& config() const { return config_; }
 
   SummaryPrinterBuilder& set_kind(SummaryKind kind) { config_.kind = kind; return *this; }
@@ -113,12 +126,15 @@ class SummaryPrinterBuilder {
 template <matcher::PatternMatcher M, ColorWriter W>
 class SummaryFileSink;
 
+// One printer per output; it serves every file its thread searches.
 template <ColorWriter W>
 class SummaryPrinter {
  public:
   SummaryPrinter(SummaryPrinterConfig config, W writer) : config_(std::move(config)), writer_(std::move(writer)) {}
 
+  // The configuration, fixed when the printer was built.
   const SummaryPrinterConfig& config() const { return config_; }
+  // The counting writer every byte of the printer goes through.
   CountingWriter<W>& writer() { return writer_; }
   const CountingWriter<W>& writer() const { return writer_; }
 
@@ -142,6 +158,9 @@ class SummaryPrinter {
   CountingWriter<W> writer_;
 };
 
+// The summary printer's sink for one file: it counts while the file is
+// searched and prints the file's line at the finish. Operations answer true
+// to go on, false to stop the file's search, or an I/O error.
 template <matcher::PatternMatcher M, ColorWriter W>
 class SummaryFileSink {
  public:
@@ -158,7 +177,9 @@ class SummaryFileSink {
     if (config.kind == SummaryKind::CountMatches || config.stats) stats_.emplace();
   }
 
+  // The file's path as printed; absent when no path is shown.
   const std::optional<PrintablePath>& path() const { return path_; }
+  // Matched events counted so far (matches, in multi-line matching).
   std::uint64_t match_count() const { return match_count_; }
 
   // True when the file is one to report: it matched, or, when listing files
@@ -167,14 +188,17 @@ class SummaryFileSink {
     if (printer_->config().kind == SummaryKind::PathWithoutMatch) return match_count_ == 0;
     return match_count_ > 0;
   }
+  // The file's statistics, when kept (always when counting matches).
   const std::optional<SearchStats>& stats() const { return stats_; }
 
+  // Starts the file: a new per-file byte count, the count zero; fails when
+  // a kind that lists paths has none, and stops under a maximum count of 0.
   template <typename Searcher>
   platform::Result<bool, platform::IoError> begin(const Searcher&) {
     const SummaryPrinterConfig& config = printer_->config();
     if ((config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::PathWithoutMatch) && !path_) {
       std::string message = "output kind ";
-      message += summary_kind_debug(config.kind);
+      message += summary_kind_name(config.kind);
       message += " requires a file path";
       return platform::make_err(platform::IoError::other(std::move(message)));
     }
@@ -208,6 +232,7 @@ class SummaryFileSink {
     return !(config.max_count && match_count_ >= *config.max_count);
   }
 
+  // Context lines, breaks and binary bytes are not counted: they continue.
   template <typename Searcher, typename Line>
   platform::Result<bool, platform::IoError> context(const Searcher&, const Line&) {
     return true;

@@ -111,7 +111,7 @@ TEST(SummaryPrinter, OutcomesAndStops) {
     ASSERT_TRUE(sink.begin(searcher).value());
     const std::string text = "foo\nfoo\n";
     EXPECT_FALSE(sink.matched(searcher, testing::matched_at(text, 0, 4, std::nullopt)).value())
-        << summary_kind_debug(kind);
+        << summary_kind_name(kind);
     // With statistics the search goes on.
     auto counting = SummaryPrinterBuilder().set_kind(kind).set_stats(true).build(PrintBuffer::plain());
     auto counting_sink = counting.sink_with_path(matcher, "a");
@@ -139,7 +139,7 @@ TEST(SummaryPrinter, KindsThatListPathsNeedOne) {
     auto sink = printer.sink_without_path(matcher);
     auto begun = sink.begin(searcher);
     ASSERT_FALSE(begun.ok());
-    EXPECT_EQ(begun.error().display(), "output kind " + std::string(summary_kind_debug(kind)) + " requires a file path");
+    EXPECT_EQ(begun.error().display(), "output kind " + std::string(summary_kind_name(kind)) + " requires a file path");
   }
   auto printer = SummaryPrinterBuilder().set_max_count(0).build(PrintBuffer::plain());
   auto sink = printer.sink_without_path(matcher);
