@@ -11,14 +11,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/printed_lines.h"
 #include "platform/descriptor.h"
-#include "platform/file.h"
 #include "printer/counting_writer.h"
 #include "printer/print_buffer.h"
 #include "printer/stdout_stream.h"
@@ -31,34 +28,26 @@ using zk::printer::CountingWriter;
 using zk::printer::PrintBuffer;
 using zk::printer::StdoutStream;
 
-constexpr std::size_t kLineLength = 80;
-constexpr std::size_t kLineCount = (std::size_t{1} << 30) / kLineLength;
-constexpr std::size_t kTotalBytes = kLineCount * kLineLength;
-constexpr std::size_t kLinesPerFile = (std::size_t{1} << 20) / kLineLength;
+using zk::bench::kPrintedBytes;
+using zk::bench::kPrintedLineCount;
 
-// 4096 distinct lines of 79 printable bytes and a newline, reused in turn.
+constexpr std::size_t kLinesPerFile = (std::size_t{1} << 20) / zk::bench::kPrintedLineLength;
+
 const std::vector<std::string>& lines() {
-  static const std::vector<std::string> pool = [] {
-    std::mt19937 random(26);
-    std::vector<std::string> result;
-    for (int i = 0; i < 4096; ++i) {
-      std::string line;
-      for (std::size_t j = 0; j + 1 < kLineLength; ++j) line += static_cast<char>(' ' + random() % 95);
-      line += '\n';
-      result.push_back(std::move(line));
-    }
-    return result;
-  }();
+  static const std::vector<std::string> pool = zk::bench::printable_lines(26);
   return pool;
 }
 
+const std::filesystem::path& text_path() {
+  static const std::filesystem::path path = zk::bench::unique_temp_path("zk_bench_printer_output");
+  return path;
+}
+
+// The file of the lines, written at the first call.
 const std::string& text_file() {
   static const std::string path = [] {
-    const auto file = std::filesystem::temp_directory_path() / "zk_bench_printer_output.txt";
-    std::ofstream out(file, std::ios::binary);
-    const auto& pool = lines();
-    for (std::size_t i = 0; i < kLineCount; ++i) out << pool[i % pool.size()];
-    return file.string();
+    zk::bench::write_printed_lines(text_path(), lines());
+    return text_path().string();
   }();
   return path;
 }
@@ -67,39 +56,23 @@ void BM_CountingWriterOverStdoutStreamIntoPipe(benchmark::State& state) {
   const auto& pool = lines();
   zk::platform::ignore_broken_pipe_signal();
   for (auto _ : state) {
-    auto pipe = zk::platform::make_pipe();
-    if (!pipe.ok()) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const auto ends = pipe.value();
-    std::thread drainer([read_end = ends.read_end] {
-      std::vector<char> buffer(128 * 1024);
-      for (;;) {
-        auto count = zk::platform::read_retrying(read_end, buffer);
-        if (!count.ok() || count.value() == 0) return;
-      }
-    });
-    {
-      CountingWriter<StdoutStream> writer(StdoutStream(ends.write_end, StdoutStream::Buffering::Block, ColorChoice::Never));
-      for (std::size_t i = 0; i < kLineCount; ++i) {
+    zk::bench::with_drained_pipe(state, [&](int descriptor) {
+      CountingWriter<StdoutStream> writer(StdoutStream(descriptor, StdoutStream::Buffering::Block, ColorChoice::Never));
+      for (std::size_t i = 0; i < kPrintedLineCount; ++i) {
         if (!writer.write_all(pool[i % pool.size()]).ok()) state.SkipWithError("write failed");
       }
       if (!writer.flush().ok()) state.SkipWithError("flush failed");
       benchmark::DoNotOptimize(writer.file_count());
-    }
-    zk::platform::close_descriptor(ends.write_end);
-    drainer.join();
-    zk::platform::close_descriptor(ends.read_end);
+    });
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
 }
 
 void BM_CountingWriterIntoPrintBuffer(benchmark::State& state) {
   const auto& pool = lines();
   CountingWriter<PrintBuffer> writer(PrintBuffer::plain());
   for (auto _ : state) {
-    for (std::size_t i = 0; i < kLineCount; ++i) {
+    for (std::size_t i = 0; i < kPrintedLineCount; ++i) {
       if (i % kLinesPerFile == 0) {
         writer.inner().clear();
         writer.start_file();
@@ -108,7 +81,7 @@ void BM_CountingWriterIntoPrintBuffer(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(writer.inner().size());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
 }
 
 void BM_CatIntoPipe(benchmark::State& state) {
@@ -121,7 +94,7 @@ void BM_CatIntoPipe(benchmark::State& state) {
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("cat failed");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
 }
 
 BENCHMARK(BM_CountingWriterOverStdoutStreamIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -135,6 +108,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ignored;
-  std::filesystem::remove(std::filesystem::temp_directory_path() / "zk_bench_printer_output.txt", ignored);
+  std::filesystem::remove(text_path(), ignored);
   return 0;
 }

@@ -14,15 +14,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/printed_lines.h"
 #include "matcher/testing/literal_matcher.h"
 #include "platform/descriptor.h"
-#include "platform/file.h"
 #include "printer/path_search.h"
 #include "printer/standard.h"
 #include "printer/stdout_stream.h"
@@ -40,34 +37,25 @@ using zk::printer::SummaryPrinterBuilder;
 using zk::printer::testing::TestFinish;
 using zk::printer::testing::TestMatchedLines;
 
-constexpr std::size_t kLineLength = 80;
-constexpr std::size_t kLineCount = (std::size_t{1} << 30) / kLineLength;
-constexpr std::size_t kTotalBytes = kLineCount * kLineLength;
+using zk::bench::kPrintedBytes;
+using zk::bench::kPrintedLineCount;
+
 constexpr const char* kPath = "bench/haystack.txt";
 
-// 4096 distinct lines of 79 printable bytes and a newline, reused in turn.
 const std::vector<std::string>& lines() {
-  static const std::vector<std::string> pool = [] {
-    std::mt19937 random(27);
-    std::vector<std::string> result;
-    for (int i = 0; i < 4096; ++i) {
-      std::string line;
-      for (std::size_t j = 0; j + 1 < kLineLength; ++j) line += static_cast<char>(' ' + random() % 95);
-      line += '\n';
-      result.push_back(std::move(line));
-    }
-    return result;
-  }();
+  static const std::vector<std::string> pool = zk::bench::printable_lines(27);
   return pool;
 }
 
-std::filesystem::path text_path() { return std::filesystem::temp_directory_path() / "zk_bench_standard_printer.txt"; }
+const std::filesystem::path& text_path() {
+  static const std::filesystem::path path = zk::bench::unique_temp_path("zk_bench_standard_printer");
+  return path;
+}
 
+// The file of the lines, written at the first call.
 const std::string& text_file() {
   static const std::string path = [] {
-    std::ofstream out(text_path(), std::ios::binary);
-    const auto& pool = lines();
-    for (std::size_t i = 0; i < kLineCount; ++i) out << pool[i % pool.size()];
+    zk::bench::write_printed_lines(text_path(), lines());
     return text_path().string();
   }();
   return path;
@@ -82,23 +70,9 @@ zk::searcher::LineSearcher numbered_searcher() {
 // Runs `print` with a block-buffered stream over a drained pipe.
 template <typename Print>
 void into_drained_pipe(benchmark::State& state, Print&& print) {
-  auto pipe = zk::platform::make_pipe();
-  if (!pipe.ok()) {
-    state.SkipWithError("no pipe");
-    return;
-  }
-  const auto ends = pipe.value();
-  std::thread drainer([read_end = ends.read_end] {
-    std::vector<char> buffer(128 * 1024);
-    for (;;) {
-      auto count = zk::platform::read_retrying(read_end, buffer);
-      if (!count.ok() || count.value() == 0) return;
-    }
+  zk::bench::with_drained_pipe(state, [&](int descriptor) {
+    print(StdoutStream(descriptor, StdoutStream::Buffering::Block, ColorChoice::Never));
   });
-  print(StdoutStream(ends.write_end, StdoutStream::Buffering::Block, ColorChoice::Never));
-  zk::platform::close_descriptor(ends.write_end);
-  drainer.join();
-  zk::platform::close_descriptor(ends.read_end);
 }
 
 // Hands every line to `sink` as a matched event, then finishes it.
@@ -107,7 +81,7 @@ bool feed_every_line(const zk::searcher::LineSearcher& searcher, Sink& sink) {
   const auto& pool = lines();
   if (!sink.begin(searcher).ok()) return false;
   std::uint64_t offset = 0;
-  for (std::size_t i = 0; i < kLineCount; ++i) {
+  for (std::size_t i = 0; i < kPrintedLineCount; ++i) {
     const std::string& line = pool[i % pool.size()];
     const TestMatchedLines event{zk::matcher::LineTerminator(), line, offset, i + 1, line, 0, line.size()};
     auto answer = sink.matched(searcher, event);
@@ -129,7 +103,7 @@ void BM_StandardPrinterEveryLineNumberedIntoPipe(benchmark::State& state) {
       if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
     });
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
 }
 
 void BM_SummaryPrinterCountIntoPipe(benchmark::State& state) {
@@ -144,7 +118,7 @@ void BM_SummaryPrinterCountIntoPipe(benchmark::State& state) {
       if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
     });
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
 }
 
 // The same through the line searcher reading the file by its path, with a
@@ -163,7 +137,7 @@ void search_file_into_pipe(benchmark::State& state, Build&& build) {
       if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
     });
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
 }
 
 void BM_SearchFileAndPrintEveryLineNumberedIntoPipe(benchmark::State& state) {
@@ -187,7 +161,7 @@ void run_grep(benchmark::State& state, const std::string& options) {
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
 }
 
 void BM_GrepEveryLineNumberedIntoPipe(benchmark::State& state) { run_grep(state, "-n -H"); }
