@@ -1,5 +1,5 @@
-// Raw writes on file descriptors, pipes, and the broken-pipe signal (reads
-// are `read_retrying` of file.h).
+// Raw writes on file descriptors, what a descriptor refers to, pipes, and
+// the broken-pipe signal (reads are `read_retrying` of file.h).
 //
 // Each write is one system call, retried while it is interrupted
 // (EINTR), so callers never see the Interrupted kind from here. A write to a
@@ -16,12 +16,36 @@
 
 namespace zk::platform {
 
-// The descriptor of standard output.
+// The descriptors of the standard streams.
+inline constexpr int kStdinDescriptor = 0;
 inline constexpr int kStdoutDescriptor = 1;
+inline constexpr int kStderrDescriptor = 2;
+
+// What a descriptor refers to, as its metadata says.
+enum class DescriptorKind : std::uint8_t {
+  Regular,
+  Directory,
+  Fifo,
+  Socket,
+  CharacterDevice,
+  BlockDevice,
+  SymbolicLink,
+  Other,
+};
 
 // Writes some of `bytes` to `descriptor` in one call; returns how many were
 // accepted (at least 1 for a non-empty slice, unless the system says 0).
 Result<std::size_t, IoError> write_to_descriptor(int descriptor, std::span<const std::uint8_t> bytes);
+
+// Writes all of `bytes`, retrying short writes; a write that accepts nothing
+// fails with WriteZero.
+Result<void, IoError> write_all_to_descriptor(int descriptor, std::span<const std::uint8_t> bytes);
+
+// Whether `descriptor` is a terminal.
+bool descriptor_is_terminal(int descriptor);
+
+// The kind of file `descriptor` refers to, from its metadata.
+Result<DescriptorKind, IoError> descriptor_kind(int descriptor);
 
 // The two ends of a pipe, both close-on-exec.
 struct PipeDescriptors {

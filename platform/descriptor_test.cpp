@@ -92,5 +92,61 @@ TEST(Descriptor, APipeWithoutReaderIsABrokenPipe) {
   EXPECT_EQ(written.error().os_code(), EPIPE);
 }
 
+TEST(Descriptor, WriteAllDeliversEveryByteThroughShortWrites) {
+  auto pipe = make_pipe();
+  ASSERT_TRUE(pipe.ok());
+  const PipeDescriptors ends = pipe.value();
+  // Four times a pipe's usual capacity, so the writer meets a full pipe.
+  std::string payload(256 * 1024, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>('a' + i % 26);
+  std::string drained;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (;;) {
+      const auto n = read_retrying(ends.read_end, buffer);
+      if (!n.ok() || n.value() == 0) break;
+      drained.append(buffer, n.value());
+    }
+  });
+  const auto written = write_all_to_descriptor(ends.write_end, bytes_of(payload));
+  close_descriptor(ends.write_end);
+  reader.join();
+  close_descriptor(ends.read_end);
+  ASSERT_TRUE(written.ok()) << written.error().debug();
+  EXPECT_EQ(drained.size(), payload.size());
+  EXPECT_TRUE(drained == payload) << "the bytes read differ from the bytes written";
+}
+
+TEST(Descriptor, KindsAndTerminals) {
+  auto pipe = make_pipe();
+  ASSERT_TRUE(pipe.ok());
+  const std::string path = "/tmp/zk_descriptor_kind_" + std::to_string(::getpid());
+  const int file = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  const int directory = ::open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  struct Row {
+    const char* name;
+    int descriptor;
+    DescriptorKind kind;
+  };
+  const Row rows[] = {{"pipe", pipe.value().read_end, DescriptorKind::Fifo},
+                      {"regular file", file, DescriptorKind::Regular},
+                      {"/dev/null", null, DescriptorKind::CharacterDevice},
+                      {"directory", directory, DescriptorKind::Directory}};
+  for (const Row& row : rows) {
+    const auto kind = descriptor_kind(row.descriptor);
+    ASSERT_TRUE(kind.ok()) << row.name << ": " << kind.error().display();
+    EXPECT_EQ(kind.value(), row.kind) << row.name;
+    EXPECT_FALSE(descriptor_is_terminal(row.descriptor)) << row.name;
+  }
+  for (int fd : {file, null, directory, pipe.value().read_end, pipe.value().write_end}) close_descriptor(fd);
+  ::unlink(path.c_str());
+  EXPECT_FALSE(descriptor_kind(-1).ok()) << "a closed descriptor has no kind";
+  EXPECT_FALSE(descriptor_is_terminal(-1));
+}
+
 }  // namespace
 }  // namespace zk::platform

@@ -101,15 +101,19 @@ inline std::optional<DecodedChar> decode_utf8(std::span<const std::uint8_t> byte
   return DecodedChar{value, len};
 }
 
-// Whether `bytes` is entirely valid UTF-8.
-inline bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    std::optional<DecodedChar> c = decode_utf8(bytes);
-    if (!c) return false;
-    bytes = bytes.subspan(c->len);
+// The length of the longest prefix of `bytes` that is valid UTF-8.
+inline std::size_t valid_utf8_prefix_len(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::optional<DecodedChar> c = decode_utf8(bytes.subspan(at));
+    if (!c) break;
+    at += c->len;
   }
-  return true;
+  return at;
 }
+
+// Whether `bytes` is entirely valid UTF-8.
+inline bool is_valid_utf8(std::span<const std::uint8_t> bytes) { return valid_utf8_prefix_len(bytes) == bytes.size(); }
 
 // An inclusive byte range.
 struct Utf8Range {
