@@ -33,9 +33,6 @@ struct ConfigContents {
   std::vector<std::string> line_errors;
 };
 
-// The line's text without leading and trailing White_Space characters.
-std::string_view trim_white_space(std::string_view line);
-
 // Counts `line` (with its "\n", when it has one) and appends its argument or
 // its line error to `contents`, or skips it; the reading always goes on.
 void config_file_line(std::string_view line, ConfigContents& contents);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/flags/config.h"
+#include "core/flags/trim.h"
 #include "platform/fatal.h"
 #include "platform/testing/chunked_reader.h"
 #include "regex/syntax/utf8/utf8.h"

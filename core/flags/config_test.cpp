@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/flags/trim.h"
 #include "platform/testing/chunked_reader.h"
 
 namespace zk::core::flags {
