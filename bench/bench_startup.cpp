@@ -56,3 +56,4 @@ void BM_StartupGrep(benchmark::State& state) { measure(state, {"grep", "-V"}); }
 
 BENCHMARK(BM_StartupZk)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartupGrep)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/file.h"
+#include "platform/testing/capture_stderr.h"
 
 namespace zk::core {
 namespace {
@@ -40,27 +41,7 @@ TEST(Logger, LevelOfEachLoggingMode) {
   EXPECT_EQ(level_filter_of(flags::LoggingMode::Trace), platform::LevelFilter::Trace);
 }
 
-// Runs `body` with standard error going into a pipe and returns what it wrote.
-template <typename Body>
-std::string capture_stderr(Body body) {
-  auto pipe = platform::make_pipe();
-  EXPECT_TRUE(pipe.ok());
-  const int saved = ::dup(STDERR_FILENO);
-  ::dup2(pipe.value().write_end, STDERR_FILENO);
-  body();
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
-  platform::close_descriptor(pipe.value().write_end);
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    auto n = platform::read_retrying(pipe.value().read_end, buffer);
-    if (!n.ok() || n.value() == 0) break;
-    out.append(buffer, n.value());
-  }
-  platform::close_descriptor(pipe.value().read_end);
-  return out;
-}
+using platform::testing::capture_stderr;
 
 TEST(Logger, InstalledOnceAndWritesEachPassingRecordAsOneLine) {
   ASSERT_TRUE(install_logger().ok());
@@ -92,6 +73,20 @@ TEST(Logger, InstalledOnceAndWritesEachPassingRecordAsOneLine) {
     EXPECT_EQ(written, row.expected) << "mode " << (row.mode ? static_cast<int>(*row.mode) : -1);
   }
   platform::set_max_log_level(platform::LevelFilter::Off);
+}
+
+TEST(LoggerDeathTest, RecordOnABrokenPipeEndsWithZero) {
+  EXPECT_EXIT(
+      {
+        platform::ignore_broken_pipe_signal();
+        auto pipe = platform::make_pipe();
+        if (!pipe.ok()) std::abort();
+        ::dup2(pipe.value().write_end, STDERR_FILENO);
+        platform::close_descriptor(pipe.value().read_end);
+        Logger().write_record(LogRecord{LogLevel::Warn, "t", "lost", std::nullopt, std::nullopt});
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
