@@ -11,9 +11,11 @@
 // below 0x20 \u00xx (lower-case hex); every other byte, 0x7F and non-ASCII
 // included, is written unchanged. The first error of the output stops the
 // writer; it is kept and returned by `finish`. Writing a value uses an
-// explicit stack, so nesting depth costs heap, not call depth. Values are
-// built by the program (the statistics and the summary), never from input,
-// so their depth is the program's own.
+// explicit stack, so nesting depth costs heap, not call depth; the first
+// eight levels of open containers are held inline, so a shallow message is
+// written without allocating. Values are built by the program (the
+// statistics and the summary), never from input, so their depth is the
+// program's own.
 #pragma once
 
 #include <charconv>
@@ -131,6 +133,33 @@ class JsonWriter {
     bool has_members;
   };
 
+  // The open containers: the first levels inline, so writing a shallow
+  // message allocates nothing; deeper ones on the heap.
+  class LevelStack {
+   public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    Level& back() { return size_ <= kInline ? inline_[size_ - 1] : deeper_.back(); }
+    void push_back(Level level) {
+      if (size_ < kInline) {
+        inline_[size_] = level;
+      } else {
+        deeper_.push_back(level);
+      }
+      ++size_;
+    }
+    void pop_back() {
+      if (size_ > kInline) deeper_.pop_back();
+      --size_;
+    }
+
+   private:
+    static constexpr std::size_t kInline = 8;
+    Level inline_[kInline] = {};
+    std::vector<Level> deeper_;
+    std::size_t size_ = 0;
+  };
+
   void write(std::string_view bytes) {
     if (error_ || bytes.empty()) return;
     auto written = out_->write_all(
@@ -213,7 +242,7 @@ class JsonWriter {
 
   Out* out_;
   JsonLayout layout_;
-  std::vector<Level> levels_;
+  LevelStack levels_;
   bool expecting_value_ = false;
   std::optional<Error> error_;
 };

@@ -23,8 +23,9 @@
 
 namespace zk::printer {
 
-// Searches the file at `path` into `printer` (a standard or summary printer
-// over any writer).
+// Searches the file at `path` into `printer` (a standard, summary or JSON
+// printer over any writer). A JSON sink always counts, so its outcome
+// always carries statistics.
 template <matcher::PatternMatcher M, typename Printer>
 platform::Result<SearchOutcome, platform::IoError> search_path_with_printer(const M& matcher,
                                                                            searcher::LineSearcher& searcher,

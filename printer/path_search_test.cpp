@@ -1,8 +1,8 @@
-// The search of files by path into the standard and summary printers: the
-// outcome's match flag and statistics, files without a match, a file that
-// cannot be opened (its error comes back and nothing is printed), the same
-// bytes through the standard output stream as into a print buffer, and the
-// binary notices of files the line searcher reads past a first block.
+// The search of files by path into the standard, summary and JSON printers:
+// the outcome's match flag and statistics, files without a match, a file
+// that cannot be opened (its error comes back and nothing is printed), the
+// same bytes through the standard output stream as into a print buffer, and
+// the binary notices of files the line searcher reads past a first block.
 #include "printer/path_search.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "matcher/testing/literal_matcher.h"
 #include "platform/descriptor.h"
 #include "platform/file.h"
+#include "printer/json_printer.h"
 #include "printer/standard.h"
 #include "printer/summary.h"
 
@@ -160,6 +161,37 @@ TEST_F(PathSearch, UnopenableFileGivesItsErrorAndNoOutput) {
   auto summary = SummaryPrinterBuilder().set_exclude_zero(false).build(PrintBuffer::plain());
   EXPECT_FALSE(search_path_into_buffer(matcher, searcher, summary, path("absent.txt")).ok());
   EXPECT_EQ(summary.writer().inner().text(), "");
+}
+
+TEST_F(PathSearch, JsonPrinterOutcomesAlwaysCarryStatistics) {
+  searcher::LineSearcherConfig config;
+  config.line_number = true;
+  auto searcher = searcher::LineSearcherBuilder(config).build();
+  const LiteralMatcher matcher = LiteralMatcher::of({"foo"});
+  auto printer = JsonPrinterBuilder().build(PrintBuffer::plain());
+  auto miss = search_path_into_buffer(matcher, searcher, printer, path("miss.txt"));
+  ASSERT_TRUE(miss.ok()) << miss.error().display();
+  EXPECT_FALSE(miss.value().has_match);
+  ASSERT_TRUE(miss.value().stats.has_value()) << "a JSON sink always counts";
+  EXPECT_EQ(*miss.value().stats, SearchStats()) << "a file without messages adds nothing";
+  EXPECT_EQ(printer.writer().inner().text(), "");
+
+  auto hit = search_path_into_buffer(matcher, searcher, printer, path("hit.txt"));
+  ASSERT_TRUE(hit.ok()) << hit.error().display();
+  EXPECT_TRUE(hit.value().has_match);
+  ASSERT_TRUE(hit.value().stats.has_value());
+  EXPECT_EQ(hit.value().stats->searches(), 1u);
+  EXPECT_EQ(hit.value().stats->matched_lines(), 2u);
+  EXPECT_EQ(hit.value().stats->matches(), 2u);
+  EXPECT_EQ(hit.value().stats->bytes_searched(), 22u);
+  const std::string text(printer.writer().inner().text());
+  EXPECT_EQ(text.rfind("{\"type\":\"begin\"", 0), 0u) << text;
+  EXPECT_EQ(hit.value().stats->bytes_printed(), text.find("{\"type\":\"end\"")) << text;
+
+  auto missing = search_path_into_buffer(matcher, searcher, printer, path("absent.txt"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind(), platform::IoErrorKind::NotFound);
+  EXPECT_EQ(printer.writer().inner().text(), text) << "nothing is written for a file that cannot be opened";
 }
 
 // A match, then a binary byte beyond the first read, searched under the

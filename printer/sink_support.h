@@ -1,5 +1,6 @@
 // Small pieces the printers' per-file sinks share: the line count of an
-// event's bytes and the monotonic clock of statistics.
+// event's bytes, the terminator bytes, the window in which an event's
+// matches are re-searched, and the monotonic clock of statistics.
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,8 @@
 
 #include "literal/bytesearch/bytesearch.h"
 #include "matcher/line_terminator.h"
+#include "matcher/pattern_matcher.h"
+#include "platform/fatal.h"
 #include "printer/search_stats.h"
 
 namespace zk::printer {
@@ -21,6 +24,42 @@ inline std::uint64_t count_lines(std::string_view bytes, matcher::LineTerminator
   std::uint64_t count = literal::memchr_count(byte, start, start + bytes.size());
   if (static_cast<std::uint8_t>(bytes.back()) != byte) ++count;
   return count;
+}
+
+// Drops a last byte equal to the terminator byte from [start, end) of
+// `bytes` and, under CRLF, a carriage return right before it.
+inline void trim_line_end(std::string_view bytes, matcher::LineTerminator terminator, std::size_t& start,
+                          std::size_t& end) {
+  if (start > end) platform::fatal_internal_error("a range's start passed its end");
+  if (end > start && static_cast<std::uint8_t>(bytes[end - 1]) == terminator.as_byte()) {
+    --end;
+    if (terminator.is_crlf() && end > start && bytes[end - 1] == '\r') --end;
+  }
+}
+
+// How many bytes past the end of an event a re-search may see in
+// multi-line search.
+inline constexpr std::size_t kLookAheadLimit = 128;
+
+// Whether an event is searched and laid out across lines: multi-line search
+// is on and the matcher can match the line terminator.
+template <typename Searcher, typename Matcher>
+bool multi_line_effective(const Searcher& searcher, const Matcher& matcher) {
+  return searcher.multi_line() && !matcher::excludes_line_terminator(matcher, searcher.line_terminator());
+}
+
+// The end of the window of `bytes` in which the matches of an event ending
+// at `end` are re-searched: up to kLookAheadLimit bytes past `end` in
+// multi-line search, else `end` without the event's final terminator.
+template <typename Searcher, typename Matcher>
+std::size_t match_window_end(const Searcher& searcher, const Matcher& matcher, std::string_view bytes,
+                             std::size_t end) {
+  if (multi_line_effective(searcher, matcher)) {
+    return bytes.size() - end > kLookAheadLimit ? end + kLookAheadLimit : bytes.size();
+  }
+  std::size_t start = 0;
+  trim_line_end(bytes, searcher.line_terminator(), start, end);
+  return end;
 }
 
 // The instant statistics measure from.

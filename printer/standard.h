@@ -237,17 +237,6 @@ struct StandardLineRecord {
   bool is_context = false;
 };
 
-// Drops a last byte equal to the terminator byte from [start, end) of
-// `bytes` and, under CRLF, a carriage return right before it.
-inline void trim_line_end(std::string_view bytes, matcher::LineTerminator terminator, std::size_t& start,
-                          std::size_t& end) {
-  if (start > end) platform::fatal_internal_error("a range's start passed its end");
-  if (end > start && static_cast<std::uint8_t>(bytes[end - 1]) == terminator.as_byte()) {
-    --end;
-    if (terminator.is_crlf() && end > start && bytes[end - 1] == '\r') --end;
-  }
-}
-
 // Advances `start` over leading tab, line feed, vertical tab, form feed,
 // carriage return and space, stopping at the first other byte or at a byte
 // of the terminator.

@@ -1,5 +1,6 @@
-// Test support: runs the Python check of JSON output (json_check.py) over a
-// file of cases, so JSON text is compared with Python's json module.
+// Test support: runs a Python check of JSON output (json_check.py for the
+// JSON writer, json_lines_check.py for the JSON printer) over a file of
+// cases, so JSON text is compared with Python's json module.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +67,8 @@ inline std::string json_case_line(const JsonValue& value) {
 }
 
 // Writes `cases` (lines in the script's case format) to a temporary file and
-// runs the script over it.
-inline JsonCheckRun run_json_check(const std::string& cases) {
+// runs the script (json_check.py unless another is named) over it.
+inline JsonCheckRun run_json_check(const std::string& cases, const char* script = ZK_PRINTER_JSON_CHECK) {
   JsonCheckRun run;
   if (std::system("python3 -c '' >/dev/null 2>&1") != 0) return run;
   run.python_available = true;
@@ -78,7 +79,7 @@ inline JsonCheckRun run_json_check(const std::string& cases) {
   const auto case_path = dir / "cases.txt";
   const auto output_path = dir / "output.txt";
   std::ofstream(case_path, std::ios::binary) << cases;
-  const std::string command = std::string("python3 '") + ZK_PRINTER_JSON_CHECK + "' '" + case_path.string() +
+  const std::string command = std::string("python3 '") + script + "' '" + case_path.string() +
                               "' > '" + output_path.string() + "' 2>&1";
   run.passed = std::system(command.c_str()) == 0;
   std::ifstream output(output_path, std::ios::binary);
