@@ -29,7 +29,6 @@
 namespace {
 
 using zk::matcher::testing::LiteralMatcher;
-using zk::printer::ColorChoice;
 using zk::printer::StandardPrinterBuilder;
 using zk::printer::StdoutStream;
 using zk::printer::SummaryKind;
@@ -67,14 +66,6 @@ zk::searcher::LineSearcher numbered_searcher() {
   return zk::searcher::LineSearcherBuilder(config).build();
 }
 
-// Runs `print` with a block-buffered stream over a drained pipe.
-template <typename Print>
-void into_drained_pipe(benchmark::State& state, Print&& print) {
-  zk::bench::with_drained_pipe(state, [&](int descriptor) {
-    print(StdoutStream(descriptor, StdoutStream::Buffering::Block, ColorChoice::Never));
-  });
-}
-
 // Hands every line to `sink` as a matched event, then finishes it.
 template <typename Sink>
 bool feed_every_line(const zk::searcher::LineSearcher& searcher, Sink& sink) {
@@ -96,7 +87,7 @@ void BM_StandardPrinterEveryLineNumberedIntoPipe(benchmark::State& state) {
   const auto searcher = numbered_searcher();
   const LiteralMatcher matcher = LiteralMatcher::of({""});
   for (auto _ : state) {
-    into_drained_pipe(state, [&](StdoutStream stream) {
+    zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
       auto printer = StandardPrinterBuilder().build(std::move(stream));
       auto sink = printer.sink_with_path(matcher, kPath);
       if (!feed_every_line(searcher, sink)) state.SkipWithError("printing failed");
@@ -111,7 +102,7 @@ void BM_SummaryPrinterCountIntoPipe(benchmark::State& state) {
   const auto searcher = numbered_searcher();
   const LiteralMatcher matcher = LiteralMatcher::of({""});
   for (auto _ : state) {
-    into_drained_pipe(state, [&](StdoutStream stream) {
+    zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
       auto printer = SummaryPrinterBuilder().set_kind(SummaryKind::Count).build(std::move(stream));
       auto sink = printer.sink_with_path(matcher, kPath);
       if (!feed_every_line(searcher, sink)) state.SkipWithError("counting failed");
@@ -130,7 +121,7 @@ void search_file_into_pipe(benchmark::State& state, Build&& build) {
   const LiteralMatcher matcher = LiteralMatcher::of({""});
   const std::string& path = text_file();
   for (auto _ : state) {
-    into_drained_pipe(state, [&](StdoutStream stream) {
+    zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
       auto printer = build(std::move(stream));
       auto searched = zk::printer::search_path_with_printer(matcher, searcher, printer, path);
       if (!searched.ok()) state.SkipWithError("search failed");

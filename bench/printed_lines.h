@@ -18,6 +18,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/file.h"
+#include "printer/stdout_stream.h"
 
 namespace zk::bench {
 
@@ -73,6 +74,15 @@ void with_drained_pipe(benchmark::State& state, Write&& write) {
   platform::close_descriptor(ends.write_end);
   drainer.join();
   platform::close_descriptor(ends.read_end);
+}
+
+// Calls `print` with a block-buffered, colourless standard-output stream
+// over a drained pipe (see with_drained_pipe).
+template <typename Print>
+void with_drained_stdout(benchmark::State& state, Print&& print) {
+  with_drained_pipe(state, [&](int descriptor) {
+    print(printer::StdoutStream(descriptor, printer::StdoutStream::Buffering::Block, printer::ColorChoice::Never));
+  });
 }
 
 }  // namespace zk::bench

@@ -1,0 +1,154 @@
+// The JSON Lines printer on one thread, over 1 GiB of 80-byte text lines
+// each holding the word "needle" once (and quotes and backslashes to
+// escape): the file searched by its path through the line searcher with
+// line numbers, every line a "match" message with one submatch, into a
+// block-buffered StdoutStream whose descriptor is a pipe drained by a
+// thread that drops what it reads; and the printer alone, fed the matched
+// events from memory. Against ugrep --json needle on the same file
+// (page-cached, written before timing), piped into cat > /dev/null, in the
+// same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/printed_lines.h"
+#include "matcher/testing/literal_matcher.h"
+#include "platform/descriptor.h"
+#include "printer/json_printer.h"
+#include "printer/path_search.h"
+#include "printer/stdout_stream.h"
+#include "printer/testing/sink_events.h"
+
+namespace {
+
+using zk::matcher::testing::LiteralMatcher;
+using zk::printer::JsonPrinterBuilder;
+using zk::printer::StdoutStream;
+using zk::printer::testing::TestFinish;
+using zk::printer::testing::TestMatchedLines;
+
+using zk::bench::kPrintedBytes;
+using zk::bench::kPrintedLineCount;
+using zk::bench::kPrintedLineLength;
+
+constexpr std::string_view kNeedle = "needle";
+
+// 4096 distinct lines of 79 bytes and a newline: lower-case letters,
+// spaces, quotes and backslashes around one "needle" at a random place.
+const std::vector<std::string>& lines() {
+  static const std::vector<std::string> pool = [] {
+    static constexpr std::string_view kFiller = "abcdfghijkmoqrstuvwxyz    \"\\";
+    std::mt19937 random(29);
+    std::vector<std::string> result;
+    for (int i = 0; i < 4096; ++i) {
+      std::string line;
+      const std::size_t at = random() % (kPrintedLineLength - 1 - kNeedle.size());
+      while (line.size() + 1 < kPrintedLineLength) {
+        if (line.size() == at) {
+          line += kNeedle;
+        } else {
+          line += kFiller[random() % kFiller.size()];
+        }
+      }
+      line += '\n';
+      result.push_back(std::move(line));
+    }
+    return result;
+  }();
+  return pool;
+}
+
+const std::filesystem::path& text_path() {
+  static const std::filesystem::path path = zk::bench::unique_temp_path("zk_bench_json_printer");
+  return path;
+}
+
+// The file of the lines, written at the first call.
+const std::string& text_file() {
+  static const std::string path = [] {
+    zk::bench::write_printed_lines(text_path(), lines());
+    return text_path().string();
+  }();
+  return path;
+}
+
+zk::searcher::LineSearcher numbered_searcher() {
+  zk::searcher::LineSearcherConfig config;
+  config.line_number = true;
+  return zk::searcher::LineSearcherBuilder(config).build();
+}
+
+void BM_JsonSearchFileIntoPipe(benchmark::State& state) {
+  zk::platform::ignore_broken_pipe_signal();
+  auto searcher = numbered_searcher();
+  const LiteralMatcher matcher = LiteralMatcher::of({std::string(kNeedle)});
+  const std::string& path = text_file();
+  for (auto _ : state) {
+    zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
+      auto printer = JsonPrinterBuilder().build(std::move(stream));
+      auto searched = zk::printer::search_path_to_stdout(matcher, searcher, printer, path);
+      if (!searched.ok() || !searched.value().has_match) state.SkipWithError("search failed");
+      if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
+    });
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
+}
+
+void BM_JsonPrinterEveryLineFromMemoryIntoPipe(benchmark::State& state) {
+  zk::platform::ignore_broken_pipe_signal();
+  const auto searcher = numbered_searcher();
+  const LiteralMatcher matcher = LiteralMatcher::of({std::string(kNeedle)});
+  const auto& pool = lines();
+  for (auto _ : state) {
+    zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
+      auto printer = JsonPrinterBuilder().build(std::move(stream));
+      auto sink = printer.sink_with_path(matcher, text_file());
+      if (!sink.begin(searcher).ok()) state.SkipWithError("begin failed");
+      std::uint64_t offset = 0;
+      for (std::size_t i = 0; i < kPrintedLineCount; ++i) {
+        const std::string& line = pool[i % pool.size()];
+        const TestMatchedLines event{zk::matcher::LineTerminator(), line, offset, i + 1, line, 0, line.size()};
+        if (!sink.matched(searcher, event).ok()) {
+          state.SkipWithError("printing failed");
+          break;
+        }
+        offset += line.size();
+      }
+      if (!sink.finish(searcher, TestFinish{offset, std::nullopt}).ok()) state.SkipWithError("finish failed");
+      if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
+    });
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
+}
+
+void BM_UgrepJsonIntoPipe(benchmark::State& state) {
+  const std::string command = "ugrep --json needle '" + text_file() + "' | cat > /dev/null";
+  // Once before timing: the file is then in the page cache.
+  if (std::system("ugrep --version > /dev/null 2>&1") != 0 || std::system(command.c_str()) != 0) {
+    state.SkipWithError("ugrep is not available: the peer did not run");
+    return;
+  }
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("ugrep failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
+}
+
+BENCHMARK(BM_JsonSearchFileIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonPrinterEveryLineFromMemoryIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UgrepJsonIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove(text_path(), ignored);
+  return 0;
+}
