@@ -37,6 +37,9 @@ CASES = [
     Case("empty variable: no file", [], env={"ZARNOK_CONFIG_PATH": ""}, stderr=NOT_SEARCHING, status=2),
     Case("missing file: one message, the command line alone", ["-i"], config="missing",
          stderr=MISSING + NOT_SEARCHING, status=2),
+    Case("a path that is not UTF-8 is shown lossily", [], env={"ZARNOK_CONFIG_PATH": b"@DIR@/m\xff"},
+         stderr="zk: failed to read the file specified in ZARNOK_CONFIG_PATH: @DIR@/m\ufffd: "
+                "No such file or directory (os error 2)\n".encode() + NOT_SEARCHING, status=2),
     Case("a directory cannot be read", [], files={"d/x": ""}, config="d",
          stderr=b"zk: failed to read the file specified in ZARNOK_CONFIG_PATH: Is a directory (os error 21)\n"
                 + NOT_SEARCHING, status=2),
