@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "glob/pattern.h"
+#include "glob/test_options.h"
 
 namespace zk::glob {
 namespace {
 
-// Option sets by letter: i case-insensitive, s literal separator,
-// b backslash escape, e empty alternates, u allow unclosed class.
-GlobParseOptions opts(std::string_view letters) {
-  GlobParseOptions o;
-  for (const char c : letters) {
-    if (c == 'i') o.case_insensitive = true;
-    if (c == 's') o.literal_separator = true;
-    if (c == 'b') o.backslash_escape = true;
-    if (c == 'e') o.empty_alternates = true;
-    if (c == 'u') o.allow_unclosed_class = true;
-  }
-  return o;
-}
+GlobParseOptions opts(std::string_view letters) { return testing::options_from_letters(letters); }
 
 struct Case {
   const char* glob;
