@@ -77,6 +77,11 @@ bool is_alphabetic(char32_t c) {
   return contains(alphabetic, c);
 }
 
+bool is_uppercase(char32_t c) {
+  static const RangeTable uppercase = required_set(boolean_property_sets(), "Uppercase");
+  return contains(uppercase, c);
+}
+
 bool is_number(char32_t c) {
   static const RangeTable number = required_set(general_category_sets(), "Number");
   return contains(number, c);

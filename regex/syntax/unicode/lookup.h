@@ -51,6 +51,9 @@ bool is_white_space(char32_t c);
 // The Alphabetic property.
 bool is_alphabetic(char32_t c);
 
+// The Uppercase property.
+bool is_uppercase(char32_t c);
+
 // General_Category Number: Decimal_Number, Letter_Number or Other_Number
 // (Nd, Nl, No).
 bool is_number(char32_t c);

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "regex/syntax/unicode/ascii_class.h"
@@ -505,6 +506,20 @@ TEST(UnicodeTables, ParserCharacterTests) {
     EXPECT_EQ(is_white_space(c), space);
     EXPECT_EQ(is_alphabetic(c), alpha);
     EXPECT_EQ(is_number(c), number);
+  }
+}
+
+TEST(UnicodeTables, UppercaseProperty) {
+  // Lu letters and the Other_Uppercase additions (Roman numerals, circled
+  // letters) are uppercase; lowercase, uncased and titlecase ones are not.
+  const std::pair<char32_t, bool> cases[] = {
+      {U'A', true},     {U'Z', true},     {U'a', false},     {U'0', false},    {0xC0, true},
+      {0xC9, true},     {0xDE, true},     {0xDF, false},     {0xE9, false},    {0x3A9, true},
+      {0x3C9, false},   {0x1C5, false},   {0x2160, true},    {0x2170, false},  {0x24B6, true},
+      {0x1D400, true},  {0x4E00, false},  {0x10FFFF, false},
+  };
+  for (const auto& [c, upper] : cases) {
+    EXPECT_EQ(is_uppercase(c), upper) << "U+" << std::hex << static_cast<std::uint32_t>(c);
   }
 }
 

@@ -1,0 +1,425 @@
+// The regex-backed matcher's construction and searches, case by case: the
+// plain-literal path, smart case, the strip and ban under each terminator,
+// every error text with its escapes, the non-matching bytes, the stored
+// terminator, the word and whole-line wrappers, and the interface's
+// operations.
+#include "regexmatcher/matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "matcher/captures.h"
+#include "regex/syntax/ast/parser.h"
+#include "regex/syntax/ast/pattern_text.h"
+#include "regex/syntax/error.h"
+#include "regexmatcher/hir_steps.h"
+
+namespace zk::regexmatcher {
+namespace {
+
+namespace hir = regex::syntax::hir;
+using matcher::ByteSet;
+using matcher::LineCandidate;
+using matcher::LineTerminator;
+using matcher::MatchRange;
+
+RegexBackedConfig lf_config() {
+  RegexBackedConfig config;
+  config.line_terminator = LineTerminator::byte('\n');
+  return config;
+}
+
+RegexBackedMatcher must_build(const RegexBackedConfig& config, const std::vector<std::string>& patterns) {
+  auto built = RegexBackedMatcherBuilder::build(config, patterns);
+  if (!built.ok()) {
+    ADD_FAILURE() << "building " << (patterns.empty() ? "" : patterns[0]) << ": " << built.error().debug();
+    return std::move(RegexBackedMatcherBuilder::build(RegexBackedConfig(), std::vector<std::string>{"a"})).value();
+  }
+  return std::move(built).value();
+}
+
+// The display of the build error of `patterns`, or "built" when it builds.
+std::string error_text(const RegexBackedConfig& config, const std::vector<std::string>& patterns) {
+  auto built = RegexBackedMatcherBuilder::build(config, patterns);
+  return built.ok() ? "built" : built.error().display();
+}
+
+bool matches(const RegexBackedMatcher& m, std::string_view haystack) {
+  return m.find_at(haystack, 0).value().has_value();
+}
+
+TEST(RegexBackedBuild, PlainLiteralsAreNotParsed) {
+  auto built = RegexBackedMatcherBuilder::build_hir(lf_config(), std::vector<std::string>{"foo", "bar"});
+  ASSERT_TRUE(built.ok());
+  EXPECT_TRUE(built.value().plain_literals);
+  std::vector<hir::Hir> both;
+  both.push_back(hir::Hir::literal("foo"));
+  both.push_back(hir::Hir::literal("bar"));
+  EXPECT_EQ(built.value().hir, hir::Hir::alternation(std::move(both)));
+
+  struct Row {
+    std::vector<std::string> patterns;
+    bool fixed;
+    bool case_insensitive;
+    bool plain;
+  };
+  const Row rows[] = {
+      {{"a.c"}, false, false, false},       // a meta character
+      {{"a.c"}, true, false, true},         // fixed strings take it as it is
+      {{"a.c"}, true, true, false},         // -i always parses, escaped
+      {{"x", "a\nb"}, true, false, false},  // holds the terminator
+      {{}, false, false, true},             // no patterns at all
+      {{"", "caf\xC3\xA9"}, false, false, true},
+  };
+  for (const Row& row : rows) {
+    RegexBackedConfig config = lf_config();
+    config.fixed_strings = row.fixed;
+    config.case_insensitive = row.case_insensitive;
+    auto out = RegexBackedMatcherBuilder::build_hir(config, row.patterns);
+    if (row.plain || row.case_insensitive) {
+      ASSERT_TRUE(out.ok()) << (row.patterns.empty() ? "" : row.patterns[0]);
+      EXPECT_EQ(out.value().plain_literals, row.plain) << (row.patterns.empty() ? "" : row.patterns[0]);
+    }
+  }
+  // -F with a.b matches the three characters literally; so does -F -i.
+  RegexBackedConfig fixed = lf_config();
+  fixed.fixed_strings = true;
+  EXPECT_TRUE(matches(must_build(fixed, {"a.b"}), "xa.b"));
+  EXPECT_FALSE(matches(must_build(fixed, {"a.b"}), "axb"));
+  fixed.case_insensitive = true;
+  EXPECT_TRUE(matches(must_build(fixed, {"a.b"}), "A.B"));
+  EXPECT_FALSE(matches(must_build(fixed, {"a.b"}), "AxB"));
+  // No patterns: a matcher that never matches.
+  EXPECT_FALSE(matches(must_build(lf_config(), {}), ""));
+}
+
+TEST(RegexBackedBuild, SmartCaseScan) {
+  struct Row {
+    const char* pattern;
+    AstCaseScan scan;
+  };
+  const Row rows[] = {
+      {"foo", {false, true}},
+      {"Foo", {true, true}},
+      {"\\w+", {false, false}},
+      {"[A-Z]", {true, true}},
+      {"[a-z]", {false, true}},
+      {"\xC3\x89", {true, true}},         // É
+      {"\xC3\xA9", {false, true}},        // é
+      {"\xCE\xA9", {true, true}},         // Ω
+      {"[[:upper:]]", {false, false}},    // ASCII classes count for nothing
+      {"\\p{Lu}\\d.", {false, false}},
+      {"[a&&[B]]", {true, true}},         // nested classes and set operations
+      {"(?i)x", {false, true}},
+      {"\\x41", {true, true}},            // an escaped A is still an A
+  };
+  for (const Row& row : rows) {
+    regex::syntax::ast::Parser parser;
+    auto parsed = parser.parse(*regex::syntax::ast::PatternText::from_utf8(row.pattern));
+    if (!parsed.ok()) continue;
+    EXPECT_EQ(scan_ast_for_case(parsed.value()), row.scan) << row.pattern;
+  }
+  RegexBackedConfig smart = lf_config();
+  smart.case_smart = true;
+  EXPECT_TRUE(matches(must_build(smart, {"foo"}), "FOO"));
+  EXPECT_FALSE(matches(must_build(smart, {"Foo"}), "foo"));
+  EXPECT_TRUE(matches(must_build(smart, {"\xC3\xA9"}), "\xC3\x89"));   // é finds É
+  EXPECT_FALSE(matches(must_build(smart, {"\xC3\x89"}), "\xC3\xA9"));  // É does not find é
+  // The scan covers the joined text: one uppercase pattern makes both sensitive.
+  RegexBackedMatcher both = must_build(smart, {"foo", "Bar"});
+  EXPECT_FALSE(matches(both, "FOO"));
+  EXPECT_TRUE(matches(both, "foo"));
+}
+
+TEST(RegexBackedBuild, StripAndBanUnderEachTerminator) {
+  struct Row {
+    const char* name;
+    std::optional<LineTerminator> terminator;
+    std::optional<std::uint8_t> ban;
+    bool fixed;
+    std::string pattern;
+    std::string expected;  // the error text, or "built"
+  };
+  const LineTerminator lf = LineTerminator::byte('\n');
+  const LineTerminator crlf = LineTerminator::crlf();
+  const LineTerminator nul = LineTerminator::byte(0);
+  const std::string not_lf = "the literal \"\\n\" is not allowed in a regex";
+  const std::string not_cr = "the literal \"\\r\" is not allowed in a regex";
+  const std::string not_nul = "the literal \"\\0\" is not allowed in a regex";
+  const std::string banned = "pattern contains \"\\0\" but it is impossible to match";
+  const Row rows[] = {
+      {"escaped newline", lf, {}, false, "a\\nb", not_lf},
+      {"class of the newline", lf, {}, false, "[\\n]", not_lf},
+      {"class of newline and a", lf, {}, false, "[\\na]", "built"},
+      {"dot is fine", lf, {}, false, "a.b", "built"},
+      {"no terminator", {}, {}, false, "a\\nb", "built"},
+      {"CR under CRLF", crlf, {}, false, "a\\rb", not_cr},
+      {"LF under CRLF", crlf, {}, false, "a\\nb", not_lf},
+      {"CR stripped before LF", crlf, {}, false, "[\\r\\n]", not_lf},
+      {"CR in a class under LF", lf, {}, false, "[\\r]", "built"},
+      {"NUL terminator, fixed NUL", nul, {}, true, std::string("a\0b", 3), not_nul},
+      {"NUL terminator, escaped NUL", nul, {}, false, "\\x00", not_nul},
+      {"NUL terminator, newline allowed", nul, {}, false, "a\\nb", "built"},
+      {"ban escaped NUL", lf, 0, false, "\\x00", banned},
+      {"ban repeated NUL", lf, 0, false, "a\\x00*", banned},
+      {"ban two-byte class", lf, 0, false, "(?-u)[\\x00\\x01]", "built"},
+      {"ban before strip", nul, 0, false, "\\x00", banned},
+      {"ban on a plain literal", lf, 0, false, std::string("a\0b", 3), banned},
+      {"ban on a fixed string", lf, 0, true, std::string("a\0", 2), banned},
+      {"ban under CRLF", crlf, 0, true, std::string("\0", 1), banned},
+      {"no ban", lf, {}, true, std::string("a\0b", 3), "built"},
+  };
+  for (const Row& row : rows) {
+    RegexBackedConfig config;
+    config.line_terminator = row.terminator;
+    config.ban = row.ban;
+    config.fixed_strings = row.fixed;
+    EXPECT_EQ(error_text(config, {row.pattern}), row.expected) << row.name;
+  }
+  // The class keeps only a.
+  auto stripped = RegexBackedMatcherBuilder::build_hir(lf_config(), std::vector<std::string>{"[\\na]"});
+  ASSERT_TRUE(stripped.ok());
+  EXPECT_EQ(stripped.value().hir, hir::Hir::literal("a"));
+}
+
+TEST(RegexBackedBuild, NonAsciiTerminatorIsRefusedOnTheParsedPath) {
+  RegexBackedConfig config;
+  config.line_terminator = LineTerminator::byte(0xFF);
+  EXPECT_EQ(error_text(config, {"a.c"}), "line terminators must be ASCII, but \"\\xff\" is not");
+  auto direct = strip_line_terminator_from_hir(hir::Hir::literal("a"), LineTerminator::byte(0x80));
+  ASSERT_FALSE(direct.ok());
+  EXPECT_EQ(direct.error(), RegexBackedError::invalid_line_terminator(0x80));
+}
+
+TEST(RegexBackedBuild, ErrorTexts) {
+  // Parse and translation errors keep the syntax error's display of the
+  // joined text.
+  const std::string parse_error = error_text(lf_config(), {"a("});
+  EXPECT_EQ(parse_error, "regex parse error:\n    (?:a()\n    ^\nerror: unclosed group");
+  EXPECT_EQ(error_text(lf_config(), {"\\p{Nope}"}).rfind("regex parse error:\n", 0), 0u);
+  EXPECT_NE(error_text(lf_config(), {"\\p{Nope}"}).find("Unicode property not found"), std::string::npos);
+
+  RegexBackedConfig small = lf_config();
+  small.size_limit = 1000;
+  EXPECT_EQ(error_text(small, {"\\w{50}"}), "compiled regex exceeds size limit of 1000");
+  EXPECT_EQ(error_text(lf_config(), {"(?:\\w{100}){300}"}), "compiled regex exceeds size limit of 104857600");
+
+  struct Row {
+    RegexBackedError error;
+    std::string text;
+  };
+  const Row rows[] = {
+      {RegexBackedError::regex("some text"), "some text"},
+      {RegexBackedError::not_allowed("\n"), "the literal \"\\n\" is not allowed in a regex"},
+      {RegexBackedError::not_allowed("\r"), "the literal \"\\r\" is not allowed in a regex"},
+      {RegexBackedError::not_allowed(std::string(1, '\0')), "the literal \"\\0\" is not allowed in a regex"},
+      {RegexBackedError::not_allowed("\t"), "the literal \"\\t\" is not allowed in a regex"},
+      {RegexBackedError::not_allowed("\\"), "the literal \"\\\\\" is not allowed in a regex"},
+      {RegexBackedError::not_allowed("\""), "the literal \"\\\"\" is not allowed in a regex"},
+      {RegexBackedError::not_allowed("\x01"), "the literal \"\\u{1}\" is not allowed in a regex"},
+      {RegexBackedError::not_allowed("\x1b"), "the literal \"\\u{1b}\" is not allowed in a regex"},
+      {RegexBackedError::not_allowed("\x7f"), "the literal \"\\u{7f}\" is not allowed in a regex"},
+      {RegexBackedError::not_allowed("z"), "the literal \"z\" is not allowed in a regex"},
+      {RegexBackedError::invalid_line_terminator(0xFF), "line terminators must be ASCII, but \"\\xff\" is not"},
+      {RegexBackedError::invalid_line_terminator(0x80), "line terminators must be ASCII, but \"\\x80\" is not"},
+      {RegexBackedError::invalid_line_terminator(0xC3), "line terminators must be ASCII, but \"\\xc3\" is not"},
+      {RegexBackedError::banned(0), "pattern contains \"\\0\" but it is impossible to match"},
+      {RegexBackedError::banned('a'), "pattern contains \"a\" but it is impossible to match"},
+      {RegexBackedError::banned('\n'), "pattern contains \"\\n\" but it is impossible to match"},
+      {RegexBackedError::banned(0x1F), "pattern contains \"\\u{1f}\" but it is impossible to match"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.error.display(), row.text) << row.error.debug();
+}
+
+TEST(RegexBackedBuild, NonMatchingBytes) {
+  auto never_of = [](const std::string& pattern, RegexBackedConfig config) {
+    auto built = RegexBackedMatcherBuilder::build_hir(config, std::vector<std::string>{pattern});
+    EXPECT_TRUE(built.ok()) << pattern;
+    return non_matching_bytes(built.value().hir);
+  };
+  auto all_but = [](std::initializer_list<std::uint8_t> bytes) {
+    ByteSet set = ByteSet::full();
+    for (const std::uint8_t b : bytes) set.remove(b);
+    return set;
+  };
+  RegexBackedConfig none;
+  none.line_terminator.reset();
+  EXPECT_EQ(never_of("a|b", none), all_but({'a', 'b'}));
+  EXPECT_EQ(never_of("^a$", none), all_but({'a', '\n'}));
+  EXPECT_EQ(never_of("\\Aa\\z", none), all_but({'a', '\n'}));
+  RegexBackedConfig crlf = none;
+  crlf.crlf = true;
+  EXPECT_EQ(never_of("^a$", crlf), all_but({'a', '\n', '\r'}));
+  EXPECT_EQ(never_of("\\bfoo\\b", none), all_but({'f', 'o'}));
+  EXPECT_EQ(never_of("\xC3\xA9", none), all_but({0xC3, 0xA9}));
+  ByteSet ascii;
+  for (unsigned b = 0; b < 0x80; ++b) ascii.add(static_cast<std::uint8_t>(b));
+  EXPECT_EQ(never_of("(?-u:[\\x80-\\xFF])", none), ascii);
+  // A Unicode class clears every byte of its encodings: [^a] leaves only a.
+  EXPECT_EQ(never_of("[^a]", none), [] {
+    ByteSet set;
+    set.add('a');
+    // Bytes that start or continue no UTF-8 encoding of a scalar value.
+    for (unsigned b : {0xC0u, 0xC1u, 0xF5u, 0xF6u, 0xF7u, 0xF8u, 0xF9u, 0xFAu, 0xFBu, 0xFCu, 0xFDu, 0xFEu, 0xFFu}) {
+      set.add(static_cast<std::uint8_t>(b));
+    }
+    return set;
+  }());
+  // With the newline terminator, the stripped class no longer holds it.
+  EXPECT_TRUE(never_of("[^a]", lf_config()).contains('\n'));
+  // The matcher reports the set of its final expression.
+  RegexBackedConfig word = lf_config();
+  word.word = true;
+  EXPECT_EQ(must_build(word, {"ab"}).never_matching_bytes(), all_but({'a', 'b'}));
+}
+
+TEST(RegexBackedBuild, WrappersAndStoredTerminator) {
+  RegexBackedConfig config = lf_config();
+  config.whole_line = true;
+  config.crlf = true;
+  auto whole = RegexBackedMatcherBuilder::build_hir(config, std::vector<std::string>{"a"});
+  ASSERT_TRUE(whole.ok());
+  std::vector<hir::Hir> parts;
+  parts.push_back(hir::Hir::look(hir::Look::StartCRLF));
+  parts.push_back(hir::Hir::literal("a"));
+  parts.push_back(hir::Hir::look(hir::Look::EndCRLF));
+  EXPECT_EQ(whole.value().hir, hir::Hir::concat(std::move(parts)));
+  EXPECT_EQ(wrap_hir_word_boundaries(hir::Hir::literal("a"), false).properties().look_set(),
+            hir::LookSet::singleton(hir::Look::WordStartHalfAscii).insert(hir::Look::WordEndHalfAscii));
+
+  // A haystack anchor anywhere drops the stored terminator.
+  EXPECT_EQ(must_build(lf_config(), {"\\Afoo"}).line_terminator(), std::nullopt);
+  EXPECT_EQ(must_build(lf_config(), {"x", "foo\\z"}).line_terminator(), std::nullopt);
+  EXPECT_EQ(must_build(lf_config(), {"^foo$"}).line_terminator(), LineTerminator::byte('\n'));
+  RegexBackedConfig crlf_terminated = lf_config();
+  crlf_terminated.line_terminator = LineTerminator::crlf();
+  const RegexBackedMatcher crlf_matcher = must_build(crlf_terminated, {"a.c"});
+  EXPECT_EQ(crlf_matcher.line_terminator(), LineTerminator::crlf());
+  EXPECT_TRUE(matcher::excludes_line_terminator(crlf_matcher, LineTerminator::crlf()));
+  EXPECT_TRUE(crlf_matcher.never_matching_bytes()->contains('\r'));
+  EXPECT_TRUE(crlf_matcher.never_matching_bytes()->contains('\n'));
+}
+
+TEST(RegexBackedBuild, WrappedLiteralsAreNeverAnsweredByTheLiteralAlone) {
+  // A literal wrapped for words or lines extracts as an exact literal; the
+  // regex must still test the assertions around it.
+  RegexBackedConfig word = lf_config();
+  word.word = true;
+  RegexBackedConfig line = lf_config();
+  line.whole_line = true;
+  struct Row {
+    const RegexBackedConfig* config;
+    std::vector<std::string> patterns;
+    const char* haystack;
+    bool match;
+  };
+  const Row rows[] = {
+      {&word, {"foo"}, "foobar", false}, {&word, {"foo"}, "a foo.", true},   {&word, {"foo", "bar"}, "foobar", false},
+      {&word, {"foo", "bar"}, "x bar", true}, {&line, {"foo"}, "foo bar", false}, {&line, {"foo"}, "foo", true},
+      {&line, {"foo", "bar"}, "a bar", false}, {&line, {"foo", "bar"}, "x\nbar\ny", true},
+  };
+  for (const Row& row : rows) {
+    const RegexBackedMatcher m = must_build(*row.config, row.patterns);
+    EXPECT_EQ(matches(m, row.haystack), row.match) << row.patterns[0] << " in " << row.haystack;
+    EXPECT_EQ(m.find_match_end(row.haystack).value().has_value(), row.match) << row.patterns[0];
+    // A candidate line may not match (the fast line regex finds the bare
+    // literal); a confirmed one must, and a matching line is never missed.
+    const std::optional<LineCandidate> candidate = m.find_candidate_line(row.haystack).value();
+    if (row.match) {
+      EXPECT_TRUE(candidate.has_value()) << row.patterns[0];
+    }
+    if (candidate && candidate->kind == LineCandidate::Kind::Confirmed) {
+      EXPECT_TRUE(row.match) << row.patterns[0];
+    }
+  }
+}
+
+TEST(RegexBackedSearch, Operations) {
+  const RegexBackedMatcher m = must_build(lf_config(), {"b+"});
+  EXPECT_EQ(m.find_at("abbc", 0).value(), MatchRange(1, 3));
+  EXPECT_EQ(m.find_at("abbc", 2).value(), MatchRange(2, 3));
+  EXPECT_EQ(m.find_at("abbc", 3).value(), std::nullopt);
+  EXPECT_EQ(m.find_at("abbc", 5).value(), std::nullopt);  // one past the end
+  EXPECT_EQ(m.find_match_end("abbc").value(), std::optional<std::uint64_t>(3));
+  EXPECT_EQ(m.find_candidate_line("xy\nabbc").value(), LineCandidate::confirmed(6));
+  EXPECT_EQ(m.find_candidate_line("xy\nac").value(), std::nullopt);
+
+  // Assertions see the bytes before `at`.
+  const RegexBackedMatcher word = must_build(lf_config(), {"\\bb"});
+  EXPECT_EQ(word.find_at("ab b", 1).value(), MatchRange(3, 4));
+
+  // The interface's iteration: an empty pattern over abc gives four empty
+  // matches; a* over aab gives 0..2 and then 3..3.
+  std::vector<MatchRange> found;
+  auto collect = [&](MatchRange r) {
+    found.push_back(r);
+    return true;
+  };
+  ASSERT_TRUE(must_build(lf_config(), {""}).find_iter_at("abc", 0, collect).ok());
+  EXPECT_EQ(found, (std::vector<MatchRange>{MatchRange(0, 0), MatchRange(1, 1), MatchRange(2, 2), MatchRange(3, 3)}));
+  found.clear();
+  ASSERT_TRUE(must_build(lf_config(), {"a*"}).find_iter_at("aab", 0, collect).ok());
+  EXPECT_EQ(found, (std::vector<MatchRange>{MatchRange(0, 2), MatchRange(3, 3)}));
+}
+
+TEST(RegexBackedSearchDeathTest, AtTwoPastTheEndStops) {
+  const RegexBackedMatcher m = must_build(lf_config(), {"b"});
+  EXPECT_DEATH((void)m.find_at("abc", 5), "invalid span 5\\.\\.3 for haystack of length 3");
+}
+
+TEST(RegexBackedSearch, CapturesAndNames) {
+  const RegexBackedMatcher m = must_build(lf_config(), {"(?P<first>a)(?P<second>b)?", "(?P<third>z)"});
+  EXPECT_EQ(m.capture_index("first"), std::optional<std::size_t>(1));
+  EXPECT_EQ(m.capture_index("second"), std::optional<std::size_t>(2));
+  EXPECT_EQ(m.capture_index("third"), std::optional<std::size_t>(3));  // one pattern after the join
+  EXPECT_EQ(m.capture_index("fourth"), std::nullopt);
+  EXPECT_EQ(must_build(lf_config(), {"a"}).capture_index("first"), std::nullopt);
+
+  RegexBackedCaptures caps = m.new_captures().value();
+  EXPECT_EQ(caps.get(0), std::nullopt);
+  ASSERT_TRUE(m.captures_at("xxa", 0, caps).value());
+  EXPECT_EQ(caps.get(0), MatchRange(2, 3));
+  EXPECT_EQ(caps.get(1), MatchRange(2, 3));
+  EXPECT_EQ(caps.get(2), std::nullopt);
+  std::string out;
+  matcher::interpolate(
+      caps, [&](std::string_view name) { return m.capture_index(name); }, "xxa", "[$first|${second}|$0]", out);
+  EXPECT_EQ(out, "[a||a]");
+  // A failed search clears the record.
+  EXPECT_FALSE(m.captures_at("xxa", 3, caps).value());
+  EXPECT_EQ(caps.get(0), std::nullopt);
+
+  std::vector<std::string> texts;
+  ASSERT_TRUE(m.captures_iter_at("ab a z", 0, caps, [&](const RegexBackedCaptures& c) {
+                 const MatchRange r = *c.get(0);
+                 texts.push_back(std::string("ab a z").substr(r.start(), r.length()));
+                 return true;
+               }).ok());
+  EXPECT_EQ(texts, (std::vector<std::string>{"ab", "a", "z"}));
+}
+
+TEST(RegexBackedSearch, ClonesHaveTheirOwnCaches) {
+  const RegexBackedMatcher m = must_build(lf_config(), {"\\w+foo\\d"});
+  ASSERT_NE(m.fast_line_regex(), nullptr);
+  const RegexBackedMatcher copy = m.clone();
+  ASSERT_NE(copy.fast_line_regex(), nullptr);
+  EXPECT_EQ(copy.find_candidate_line("a\nxfoo1\n").value(), LineCandidate::candidate(6));
+  EXPECT_EQ(m.fast_line_regex()->caches_created(), 0u);
+  EXPECT_GE(copy.fast_line_regex()->caches_created(), 1u);
+  const RegexBackedMatcher plain = m.without_fast_line_regex();
+  EXPECT_EQ(plain.fast_line_regex(), nullptr);
+  EXPECT_EQ(plain.find_candidate_line("a\nxfoo1\n").value(), LineCandidate::confirmed(7));
+}
+
+TEST(RegexBackedSearch, CandidateSearchWithoutTheLiteralsNeverRunsTheRegex) {
+  const RegexBackedMatcher m = must_build(lf_config(), {"\\w+foo\\d"});
+  ASSERT_NE(m.fast_line_regex(), nullptr);
+  EXPECT_EQ(m.find_candidate_line("no such line\nnor here\n").value(), std::nullopt);
+  EXPECT_EQ(m.regex().caches_created(), 0u);
+}
+
+}  // namespace
+}  // namespace zk::regexmatcher
