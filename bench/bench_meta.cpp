@@ -7,10 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,18 +37,7 @@ const std::string& haystack() {
 // 3,000 distinct words of the haystack, at least five letters long, joined
 // by "|".
 std::string word_alternation() {
-  const std::string& text = haystack();
-  std::set<std::string> seen;
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (words.size() < 3000 && at < text.size()) {
-    while (at < text.size() && !std::isalpha(static_cast<unsigned char>(text[at]))) ++at;
-    std::size_t end = at;
-    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
-    std::string word = text.substr(at, end - at);
-    if (word.size() >= 5 && seen.insert(word).second) words.push_back(word);
-    at = end;
-  }
+  const std::vector<std::string> words = zk::bench::distinct_words(haystack(), 3000, 5);
   std::string out;
   for (const std::string& w : words) out += (out.empty() ? "" : "|") + w;
   return out;

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace zk::bench {
 
@@ -45,6 +48,23 @@ inline std::string text_haystack(std::size_t len) {
   out.reserve(len);
   while (out.size() < len) out.append(text, 0, std::min(text.size(), len - out.size()));
   return out;
+}
+
+// The first `count` distinct words (runs of ASCII letters) of `text` that
+// are at least `min_len` letters long, in order of first appearance.
+inline std::vector<std::string> distinct_words(const std::string& text, std::size_t count, std::size_t min_len) {
+  std::set<std::string> seen;
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (words.size() < count && at < text.size()) {
+    while (at < text.size() && !std::isalpha(static_cast<unsigned char>(text[at]))) ++at;
+    std::size_t end = at;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+    std::string word = text.substr(at, end - at);
+    if (word.size() >= min_len && seen.insert(word).second) words.push_back(word);
+    at = end;
+  }
+  return words;
 }
 
 }  // namespace zk::bench

@@ -206,14 +206,22 @@ Result<RegexBackedMatcher, RegexBackedError> RegexBackedMatcherBuilder::build(co
 
   Result<regex::meta::Regex, RegexBackedError> regex = build_meta_regex_from_hir(expression, config);
   if (!regex.ok()) return std::move(regex).take_error();
-  const matcher::ByteSet never = non_matching_bytes(expression);
+  matcher::ByteSet never = non_matching_bytes(expression);
   Result<std::optional<regex::meta::Regex>, RegexBackedError> fast =
       build_fast_line_regex(inner_literals_for_line_search(expression, config, regex.value()));
   if (!fast.ok()) return std::move(fast).take_error();
 
   RegexBackedConfig stored = config;
   const hir::LookSet looks = expression.properties().look_set();
-  if (looks.contains(hir::Look::Start) || looks.contains(hir::Look::End)) stored.line_terminator.reset();
+  if (looks.contains(hir::Look::Start) || looks.contains(hir::Look::End)) {
+    // A haystack anchor must see each line as a haystack of its own, so the
+    // searcher must not hand over whole buffers: besides dropping the
+    // terminator, the terminator's byte may no longer count as never
+    // matched (the anchors clear only the newline, which leaves a NUL
+    // terminator's byte set).
+    if (stored.line_terminator) never.remove(stored.line_terminator->as_byte());
+    stored.line_terminator.reset();
+  }
   return RegexBackedMatcher(std::move(stored), std::move(regex).value(), std::move(fast).value(), never);
 }
 

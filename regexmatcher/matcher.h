@@ -148,7 +148,8 @@ class RegexBackedMatcherBuilder {
   //  3. the banned byte is refused on either path;
   //  4. the expression is wrapped for whole lines or words, compiled, and
   //     given its non-matching bytes and fast line regex;
-  //  5. a haystack anchor anywhere drops the stored line terminator.
+  //  5. a haystack anchor anywhere drops the stored line terminator, and
+  //     its byte from the never-matching bytes.
   // A failure of any step is its `RegexBackedError`.
   static platform::Result<RegexBackedMatcher, RegexBackedError> build(const RegexBackedConfig& config,
                                                                       std::span<const std::string> patterns);

@@ -294,6 +294,16 @@ TEST(RegexBackedBuild, WrappersAndStoredTerminator) {
   EXPECT_EQ(must_build(lf_config(), {"\\Afoo"}).line_terminator(), std::nullopt);
   EXPECT_EQ(must_build(lf_config(), {"x", "foo\\z"}).line_terminator(), std::nullopt);
   EXPECT_EQ(must_build(lf_config(), {"^foo$"}).line_terminator(), LineTerminator::byte('\n'));
+  // With NUL-terminated records the anchored matcher no longer claims to
+  // never match NUL either, so records are searched one at a time, as lines
+  // are under the newline terminator.
+  RegexBackedConfig records;
+  records.line_terminator = LineTerminator::byte(0);
+  const RegexBackedMatcher anchored = must_build(records, {"\\Afoo"});
+  EXPECT_EQ(anchored.line_terminator(), std::nullopt);
+  EXPECT_FALSE(anchored.never_matching_bytes()->contains(0));
+  EXPECT_FALSE(matcher::excludes_line_terminator(anchored, LineTerminator::byte(0)));
+  EXPECT_TRUE(must_build(records, {"^foo"}).never_matching_bytes()->contains(0));
   RegexBackedConfig crlf_terminated = lf_config();
   crlf_terminated.line_terminator = LineTerminator::crlf();
   const RegexBackedMatcher crlf_matcher = must_build(crlf_terminated, {"a.c"});
