@@ -8,15 +8,17 @@
 // each wrapped in its own `CountingWriter`. A printer makes one
 // `StandardFileSink` per file; the searcher drives the sink, which keeps the
 // maximum-count and after-context bookkeeping, writes the binary-file
-// notice and the statistics, and hands each event to `StandardLineWriter`,
-// which writes its exact bytes: the separator between files, the heading,
-// the prefix (the hyperlink spans its fields, never the final separator)
-// and the line with at most one added terminator.
+// notice and the statistics, finds the matches inside each event again and
+// replaces them when asked (match_collection.h), and hands each event to
+// `StandardLineWriter`, which writes its exact bytes: the separator between
+// files, the heading, the prefix (the hyperlink spans its fields, never the
+// final separator), and the line as a whole, as its matches only, or once
+// per match, in single-line or line-by-line multi-line layouts, with
+// coloured match runs and over-long lines shortened by grapheme clusters or
+// replaced by a notice.
 //
-// Match positions and replacements inside events are not recorded yet: the
-// sink behaves as if tracking them were off, so events take the plain
-// layouts and the statistics count no individual matches. The long-line
-// limit is not applied yet either.
+// Events without match positions take the fast layouts, which never search
+// and write the bytes with at most one added terminator.
 //
 // Everything is a template over the matcher, the output writer and the
 // searcher, so every call is bound at compile time. A sink borrows its
@@ -44,10 +46,12 @@
 #include "printer/counting_writer.h"
 #include "printer/hyperlink.h"
 #include "printer/hyperlink_writer.h"
+#include "printer/match_collection.h"
 #include "printer/printable_path.h"
 #include "printer/search_stats.h"
 #include "printer/sink_support.h"
 #include "regex/syntax/unicode/escape.h"
+#include "regex/syntax/unicode/grapheme.h"
 #include "searcher/line_buffer.h"
 
 namespace zk::printer {
@@ -264,11 +268,9 @@ class StandardLineWriter {
   // Writes the event: the search start, then its layout.
   platform::Result<void, platform::IoError> write_event() {
     if (auto started = write_search_start(); !started.ok()) return started;
-    const bool multi_line = !record_.is_context && searcher_.multi_line() &&
-                            !matcher::excludes_line_terminator(sink_.matcher(), terminator());
-    // Events with match positions take the match layouts; positions are not
-    // recorded yet, so every event takes a plain one.
-    return multi_line ? write_fast_multi_line() : write_fast();
+    const bool multi_line = !record_.is_context && multi_line_effective(searcher_, sink_.matcher());
+    if (record_.matches.empty()) return multi_line ? write_fast_multi_line() : write_fast();
+    return multi_line ? write_slow_multi_line() : write_slow_single_line();
   }
 
   // Before a file's first byte of output: the separator after an earlier
@@ -330,16 +332,106 @@ class StandardLineWriter {
   }
 
   // The line's bytes (leading space trimmed when asked) and the terminator
-  // when they lack one.
+  // when they lack one; a line longer than the column limit (counting its
+  // terminator) goes to write_long_line with the record's matches.
   platform::Result<void, platform::IoError> write_plain_line(std::string_view line) {
+    const StandardPrinterConfig& config = sink_.printer().config();
     std::size_t start = 0;
-    if (sink_.printer().config().trim) trim_leading_ascii_space(line, terminator(), start, line.size());
+    if (config.trim) trim_leading_ascii_space(line, terminator(), start, line.size());
+    if (config.max_columns && line.size() - start > *config.max_columns) {
+      std::size_t index = 0;
+      return write_long_line(line, start, line.size(), record_.matches, index);
+    }
     const std::string_view bytes = line.substr(start);
     if (auto written = write(bytes); !written.ok()) return written;
     if (bytes.empty() || static_cast<std::uint8_t>(bytes.back()) != terminator().as_byte()) {
       return write_terminator();
     }
     return {};
+  }
+
+  // [start, end) of `bytes` without its terminator, the parts inside
+  // `matches` (from `index`, which advances) in the match colour. Touching
+  // matches form one run; an empty match is never coloured; no terminator
+  // is written.
+  platform::Result<void, platform::IoError> write_match_runs(std::string_view bytes, std::size_t start,
+                                                            std::size_t end,
+                                                            std::span<const matcher::MatchRange> matches,
+                                                            std::size_t& index) {
+    trim_line_end(bytes, terminator(), start, end);
+    if (matches.empty()) return write(bytes.substr(start, end - start));
+    while (start < end) {
+      const matcher::MatchRange m = matches[index];
+      if (m.end() <= start) {
+        if (index + 1 < matches.size()) {
+          ++index;
+          continue;
+        }
+        if (auto ended = end_match_color(); !ended.ok()) return ended;
+        if (auto written = write(bytes.substr(start, end - start)); !written.ok()) return written;
+        break;
+      }
+      if (start < m.start()) {
+        const std::size_t until = end < m.start() ? end : static_cast<std::size_t>(m.start());
+        if (auto ended = end_match_color(); !ended.ok()) return ended;
+        if (auto written = write(bytes.substr(start, until - start)); !written.ok()) return written;
+        start = until;
+      } else {
+        const std::size_t until = end < m.end() ? end : static_cast<std::size_t>(m.end());
+        if (auto started = start_match_color(); !started.ok()) return started;
+        if (auto written = write(bytes.substr(start, until - start)); !written.ok()) return written;
+        start = until;
+      }
+    }
+    return end_match_color();
+  }
+
+  // An over-long [start, end) of `bytes`: with the preview, its first
+  // max_columns grapheme clusters with their match runs and how much was
+  // left out; without it, a notice in its place. Ends with the terminator.
+  platform::Result<void, platform::IoError> write_long_line(std::string_view bytes, std::size_t start,
+                                                           std::size_t end,
+                                                           std::span<const matcher::MatchRange> matches,
+                                                           std::size_t& index) {
+    if (start > end) platform::fatal_internal_error("a range's start passed its end");
+    const StandardPrinterConfig& config = sink_.printer().config();
+    std::string notice;
+    if (config.max_columns_preview) {
+      const std::size_t clusters = config.max_columns ? static_cast<std::size_t>(*config.max_columns) : 0;
+      const std::size_t shown =
+          start + regex::syntax::unicode::grapheme_clusters_prefix_length(bytes.substr(start, end - start), clusters);
+      if (auto written = write_match_runs(bytes, start, shown, matches, index); !written.ok()) return written;
+      if (matches.empty()) {
+        notice = " [... omitted end of long line]";
+      } else {
+        std::uint64_t more = 0;
+        for (const matcher::MatchRange& m : matches) more += m.start() >= shown && m.start() < end;
+        notice = " [... " + std::to_string(more) + (more == 1 ? " more match]" : " more matches]");
+      }
+    } else if (record_.unreplaced_matches.empty() || config.only_matching) {
+      notice = record_.is_context ? "[Omitted long context line]" : "[Omitted long matching line]";
+    } else {
+      notice = "[Omitted long line with " + std::to_string(record_.unreplaced_matches.size()) + " matches]";
+    }
+    if (auto written = write(notice); !written.ok()) return written;
+    return write_terminator();
+  }
+
+  // `line` with `matches` coloured, leading space trimmed when asked, over
+  // the column limit (judged on the untrimmed bytes) through
+  // write_long_line; without a match colour, write_plain_line.
+  platform::Result<void, platform::IoError> write_line_with_matches(std::span<const matcher::MatchRange> matches,
+                                                                   std::string_view line) {
+    const StandardPrinterConfig& config = sink_.printer().config();
+    if (!coloring_matches()) return write_plain_line(line);
+    std::size_t start = 0;
+    if (config.trim) trim_leading_ascii_space(line, terminator(), start, line.size());
+    std::size_t index = 0;
+    if (config.max_columns && line.size() > *config.max_columns) {
+      return write_long_line(line, start, line.size(), matches, index);
+    }
+    if (auto written = write_match_runs(line, start, line.size(), matches, index); !written.ok()) return written;
+    return write_terminator();
   }
 
   // `bytes` as they are, through the counting writer.
@@ -408,6 +500,204 @@ class StandardLineWriter {
     return {};
   }
 
+  bool coloring_matches() const {
+    return sink_.printer().writer().inner().supports_color() && !sink_.printer().config().colors.match().is_empty();
+  }
+
+  platform::Result<void, platform::IoError> start_match_color() {
+    if (in_match_color_) return {};
+    in_match_color_ = true;
+    return sink_.printer().writer().inner().set_color(sink_.printer().config().colors.match());
+  }
+
+  platform::Result<void, platform::IoError> end_match_color() {
+    if (!in_match_color_) return {};
+    in_match_color_ = false;
+    return sink_.printer().writer().inner().reset_color();
+  }
+
+  static std::uint64_t column_of(const matcher::MatchRange& m) { return m.start() + 1; }
+
+  // The end of the line that starts at `start` of `bytes` (after its
+  // terminator byte; the last line may lack one).
+  std::size_t line_end(std::string_view bytes, std::size_t start) const {
+    const std::size_t found = bytes.find(static_cast<char>(terminator().as_byte()), start);
+    return found == std::string_view::npos ? bytes.size() : found + 1;
+  }
+
+  std::optional<std::uint64_t> line_number_plus(std::uint64_t lines) const {
+    if (!record_.line_number) return std::nullopt;
+    return *record_.line_number + lines;
+  }
+
+  // A single line with matches: its matches one per output line, the line
+  // once per match, or the line once with every match.
+  platform::Result<void, platform::IoError> write_slow_single_line() {
+    const StandardPrinterConfig& config = sink_.printer().config();
+    const std::string_view bytes = record_.bytes;
+    if (config.only_matching) {
+      for (const matcher::MatchRange& m : record_.matches) {
+        // Only the non-empty matched parts are printed.
+        if (m.is_empty()) continue;
+        if (auto written = write_prefix(record_.absolute_offset + m.start(), record_.line_number, column_of(m));
+            !written.ok()) {
+          return written;
+        }
+        const matcher::MatchRange whole(0, m.length());
+        if (auto written = write_line_with_matches(std::span(&whole, 1), bytes.substr(m.start(), m.length()));
+            !written.ok()) {
+          return written;
+        }
+      }
+      return {};
+    }
+    if (config.line_per_match) {
+      for (const matcher::MatchRange& m : record_.matches) {
+        if (auto written = write_prefix(record_.absolute_offset + m.start(), record_.line_number, column_of(m));
+            !written.ok()) {
+          return written;
+        }
+        if (auto written = write_line_with_matches(std::span(&m, 1), bytes); !written.ok()) return written;
+      }
+      return {};
+    }
+    if (auto written = write_prefix(record_.absolute_offset, record_.line_number, column_of(record_.matches[0]));
+        !written.ok()) {
+      return written;
+    }
+    return write_line_with_matches(record_.matches, bytes);
+  }
+
+  // A multi-line match, line by line.
+  platform::Result<void, platform::IoError> write_slow_multi_line() {
+    const StandardPrinterConfig& config = sink_.printer().config();
+    if (config.only_matching) return write_multi_line_only_matching();
+    if (config.line_per_match) return write_multi_line_per_match();
+    const std::string_view bytes = record_.bytes;
+    const std::uint64_t column = column_of(record_.matches[0]);
+    std::size_t index = 0;
+    std::uint64_t count = 0;
+    for (std::size_t line_start = 0; line_start < bytes.size();) {
+      const std::size_t next = line_end(bytes, line_start);
+      if (auto written = write_prefix(record_.absolute_offset + line_start, line_number_plus(count), column);
+          !written.ok()) {
+        return written;
+      }
+      ++count;
+      std::size_t start = line_start;
+      if (config.trim) trim_leading_ascii_space(bytes, terminator(), start, next);
+      if (config.max_columns && next - start > *config.max_columns) {
+        if (auto written = write_long_line(bytes, start, next, record_.matches, index); !written.ok()) return written;
+      } else {
+        if (auto written = write_match_runs(bytes, start, next, record_.matches, index); !written.ok()) return written;
+        if (auto written = write_terminator(); !written.ok()) return written;
+      }
+      line_start = next;
+    }
+    return {};
+  }
+
+  // Each piece of a match on each line, one output line per piece, all
+  // pieces of a match carrying its offset and column.
+  platform::Result<void, platform::IoError> write_multi_line_only_matching() {
+    const StandardPrinterConfig& config = sink_.printer().config();
+    const std::string_view bytes = record_.bytes;
+    const auto matches = record_.matches;
+    std::size_t index = 0;
+    std::uint64_t count = 0;
+    for (std::size_t line_start = 0; line_start < bytes.size(); ++count) {
+      const std::size_t next = line_end(bytes, line_start);
+      std::size_t start = line_start;
+      std::size_t end = next;
+      trim_line_end(bytes, terminator(), start, end);
+      if (config.trim) trim_leading_ascii_space(bytes, terminator(), start, end);
+      while (start < end) {
+        const matcher::MatchRange m = matches[index];
+        if (m.end() <= start) {
+          if (index + 1 < matches.size()) {
+            ++index;
+            continue;
+          }
+          break;
+        }
+        if (start < m.start()) {
+          start = end < m.start() ? end : static_cast<std::size_t>(m.start());
+          continue;
+        }
+        const std::size_t until = end < m.end() ? end : static_cast<std::size_t>(m.end());
+        if (auto written = write_prefix(record_.absolute_offset + m.start(), line_number_plus(count), column_of(m));
+            !written.ok()) {
+          return written;
+        }
+        if (config.max_columns && until - start > *config.max_columns) {
+          if (auto written = write_long_line(bytes, start, until, matches, index); !written.ok()) return written;
+        } else {
+          if (auto written = write_colored(bytes.substr(start, until - start), config.colors.match()); !written.ok()) {
+            return written;
+          }
+          if (auto written = write_terminator(); !written.ok()) return written;
+        }
+        start = until;
+      }
+      line_start = next;
+    }
+    return {};
+  }
+
+  // For each match, every line it touches (or only the first), the part
+  // inside the match coloured.
+  platform::Result<void, platform::IoError> write_multi_line_per_match() {
+    const StandardPrinterConfig& config = sink_.printer().config();
+    const std::string_view bytes = record_.bytes;
+    for (const matcher::MatchRange& m : record_.matches) {
+      std::uint64_t count = 0;
+      for (std::size_t line_start = 0; line_start < bytes.size();) {
+        if (line_start >= m.end()) break;
+        const std::size_t next = line_end(bytes, line_start);
+        if (next <= m.start()) {
+          ++count;
+          line_start = next;
+          continue;
+        }
+        const std::uint64_t column = (m.start() > line_start ? m.start() - line_start : 0) + 1;
+        if (auto written = write_prefix(record_.absolute_offset + line_start, line_number_plus(count), column);
+            !written.ok()) {
+          return written;
+        }
+        ++count;
+        std::size_t start = line_start;
+        std::size_t end = next;
+        trim_line_end(bytes, terminator(), start, end);
+        if (config.trim) trim_leading_ascii_space(bytes, terminator(), start, end);
+        if (config.max_columns && end - start > *config.max_columns) {
+          std::size_t index = 0;
+          if (auto written = write_long_line(bytes, start, end, std::span(&m, 1), index); !written.ok()) {
+            return written;
+          }
+          line_start = next;
+          continue;
+        }
+        const auto clamp = [&](std::uint64_t at) {
+          return at < start ? start : at > end ? end : static_cast<std::size_t>(at);
+        };
+        const std::size_t inside_start = clamp(m.start());
+        const std::size_t inside_end = clamp(m.end());
+        if (auto written = write(bytes.substr(start, inside_start - start)); !written.ok()) return written;
+        if (inside_end > inside_start) {
+          const std::string_view inside = bytes.substr(inside_start, inside_end - inside_start);
+          if (auto written = write_colored(inside, config.colors.match()); !written.ok()) {
+            return written;
+          }
+        }
+        if (auto written = write(bytes.substr(inside_end, end - inside_end)); !written.ok()) return written;
+        if (auto written = write_terminator(); !written.ok()) return written;
+        if (config.first_line_only_per_match) break;
+        line_start = next;
+      }
+    }
+    return {};
+  }
+
   platform::Result<void, platform::IoError> write_fast() {
     if (auto written = write_prefix(record_.absolute_offset, record_.line_number, std::nullopt); !written.ok()) {
       return written;
@@ -438,6 +728,8 @@ class StandardLineWriter {
   const Searcher& searcher_;
   Sink& sink_;
   const StandardLineRecord& record_;
+  // True while the match colour is set on the writer.
+  bool in_match_color_ = false;
 };
 
 // The standard printer's sink for one file. Operations answer true to go
@@ -456,9 +748,11 @@ class StandardFileSink {
       path_->with_separator(config.path_separator);
     }
     if (config.stats) stats_.emplace();
+    // The long-line notices count matches, so a column limit needs the
+    // positions too, whether or not colour is on.
     track_match_positions_ = (printer.writer().inner().supports_color() && !config.colors.match().is_empty()) ||
                              config.column || config.replacement->has_value() || config.line_per_match ||
-                             config.only_matching || config.stats;
+                             config.only_matching || config.stats || config.max_columns.has_value();
   }
 
   // The matcher of the search.
@@ -469,7 +763,7 @@ class StandardFileSink {
   const std::optional<PrintablePath>& path() const { return path_; }
   // Starts and ends the links around the path.
   HyperlinkWriter& hyperlink_writer() { return hyperlink_writer_; }
-  // Whether events would have their match positions recorded.
+  // Whether events have their match positions recorded.
   bool track_match_positions() const { return track_match_positions_; }
 
   // True when the file had a matched event.
@@ -501,14 +795,19 @@ class StandardFileSink {
     } else {
       after_context_left_ = searcher.after_context();
     }
-    printer_->match_positions().clear();
+    if (auto recorded = record_match_positions(searcher, lines.buffer, lines.range_start, lines.range_end);
+        !recorded.ok()) {
+      return std::move(recorded).take_error();
+    }
+    if (auto replaced = replace(searcher, lines.buffer, lines.range_start, lines.range_end); !replaced.ok()) {
+      return std::move(replaced).take_error();
+    }
     if (stats_) {
       stats_->add_matches(printer_->match_positions().size());
       stats_->add_matched_lines(count_lines(lines.bytes, searcher.line_terminator()));
     }
     if (converting_after_binary(searcher)) return false;
-    const StandardLineRecord record{lines.bytes, printer_->match_positions(), printer_->match_positions(),
-                                    lines.absolute_byte_offset, lines.line_number, false};
+    const StandardLineRecord record = record_of(lines.bytes, lines.absolute_byte_offset, lines.line_number, false);
     if (auto written = StandardLineWriter<StandardFileSink, Searcher>(searcher, *this, record).write_event();
         !written.ok()) {
       return std::move(written).take_error();
@@ -520,11 +819,20 @@ class StandardFileSink {
   template <typename Searcher, typename Line>
   platform::Result<bool, platform::IoError> context(const Searcher& searcher, const Line& line) {
     printer_->match_positions().clear();
+    replacement_buffer_.clear();
     using Kind = decltype(line.kind);
     if (line.kind == Kind::After && after_context_left_ > 0) --after_context_left_;
+    if (searcher.invert_match()) {
+      // Context lines are then the lines that hold matches.
+      if (auto recorded = record_match_positions(searcher, line.bytes, 0, line.bytes.size()); !recorded.ok()) {
+        return std::move(recorded).take_error();
+      }
+      if (auto replaced = replace(searcher, line.bytes, 0, line.bytes.size()); !replaced.ok()) {
+        return std::move(replaced).take_error();
+      }
+    }
     if (converting_after_binary(searcher)) return false;
-    const StandardLineRecord record{line.bytes, printer_->match_positions(), printer_->match_positions(),
-                                    line.absolute_byte_offset, line.line_number, true};
+    const StandardLineRecord record = record_of(line.bytes, line.absolute_byte_offset, line.line_number, true);
     if (auto written = StandardLineWriter<StandardFileSink, Searcher>(searcher, *this, record).write_event();
         !written.ok()) {
       return std::move(written).take_error();
@@ -572,6 +880,39 @@ class StandardFileSink {
   }
 
  private:
+  // Fills the printer's match positions with the matches that start in
+  // [range_start, range_end) of `bytes`, when positions are tracked.
+  template <typename Searcher>
+  platform::Result<void, platform::IoError> record_match_positions(const Searcher& searcher, std::string_view bytes,
+                                                                  std::size_t range_start, std::size_t range_end) {
+    printer_->match_positions().clear();
+    if (!track_match_positions_) return {};
+    return find_match_positions(searcher, *matcher_, bytes, range_start, range_end, printer_->match_positions());
+  }
+
+  // Empties the replacement buffer and, with a replacement set, replaces
+  // the matches of [range_start, range_end) of `bytes`.
+  template <typename Searcher>
+  platform::Result<void, platform::IoError> replace(const Searcher& searcher, std::string_view bytes,
+                                                   std::size_t range_start, std::size_t range_end) {
+    replacement_buffer_.clear();
+    const std::optional<std::string>& replacement = *printer_->config().replacement;
+    if (!replacement) return {};
+    return replacement_buffer_.replace_in_range(searcher, *matcher_, bytes, range_start, range_end, *replacement);
+  }
+
+  // The event as the line writer sees it: the replaced bytes and their
+  // ranges when a replacement was made, else the event's own bytes and
+  // positions.
+  StandardLineRecord record_of(std::string_view bytes, std::uint64_t offset, std::optional<std::uint64_t> line_number,
+                               bool is_context) {
+    const std::span<const matcher::MatchRange> positions = printer_->match_positions();
+    if (const auto replaced = replacement_buffer_.result()) {
+      return StandardLineRecord{replaced->bytes, replaced->ranges, positions, offset, line_number, is_context};
+    }
+    return StandardLineRecord{bytes, positions, positions, offset, line_number, is_context};
+  }
+
   template <typename Searcher>
   bool converting_after_binary(const Searcher& searcher) const {
     return searcher.binary_policy().kind == searcher::BinaryKind::Convert && binary_offset_.has_value();
@@ -604,6 +945,7 @@ class StandardFileSink {
 
   const M* matcher_;
   StandardPrinter<W>* printer_;
+  ReplacementBuffer<M> replacement_buffer_;
   HyperlinkWriter hyperlink_writer_;
   std::optional<PrintablePath> path_;
   MonotonicInstant started_at_;

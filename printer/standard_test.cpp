@@ -72,8 +72,8 @@ TEST(StandardPrinter, LayoutsAsExactBytes) {
                   "a/x.txt:2:foo 1\nb.txt:1:foo 2\n"});
   rows.push_back({"no file name, byte offsets", StandardPrinterBuilder().set_with_filename(false).set_byte_offset(true),
                   with_lines(true), two, "2:4:foo 1\n1:0:foo 2\n"});
-  rows.push_back({"column without positions has no field", StandardPrinterBuilder().set_column(true),
-                  with_lines(true), two, "a/x.txt:2:foo 1\nb.txt:1:foo 2\n"});
+  rows.push_back({"column of the first match", StandardPrinterBuilder().set_column(true), with_lines(true),
+                  {{"a/x.txt", "one\nxfoo foo\n"}}, "a/x.txt:2:2:xfoo foo\n"});
   rows.push_back({"context with separators", StandardPrinterBuilder(), with_lines(true, 1, 1), ctx,
                   "c-2-l2\nc:3:foo\nc-4-l4\n--\nc-7-l7\nc:8:foo\nc-9-l9\n"});
   rows.push_back({"context byte offsets", StandardPrinterBuilder().set_byte_offset(true), with_lines(false, 1, 0),
@@ -158,14 +158,14 @@ TEST(StandardPrinter, CrlfTerminators) {
   EXPECT_EQ(got, "w:foo\r\nw-x\r\n--\r\nw:foo\r\n") << shown(got);
 }
 
-TEST(StandardPrinter, ColouredPrefixFieldsAndUncountedSequences) {
+TEST(StandardPrinter, ColouredPrefixFieldsMatchesAndUncountedSequences) {
   const PrinterColors colors = PrinterColors::from_rules(default_color_rules());
   auto printer = StandardPrinterBuilder().set_colors(colors).set_stats(true).build(PrintBuffer::ansi());
   const LiteralMatcher matcher = LiteralMatcher::of({"foo"});
   const auto searcher = make_searcher(with_lines(true));
   auto sink = printer.sink_with_path(matcher, "p");
   ASSERT_FALSE(drive_lines(searcher, matcher, std::string_view("foo\n"), sink).has_value());
-  const std::string expected = "\x1b[0m\x1b[36mp\x1b[0m:\x1b[0m\x1b[32m1\x1b[0m:foo\n";
+  const std::string expected = "\x1b[0m\x1b[36mp\x1b[0m:\x1b[0m\x1b[32m1\x1b[0m:\x1b[0m\x1b[1m\x1b[31mfoo\x1b[0m\n";
   EXPECT_EQ(printer.writer().inner().text(), expected) << shown(std::string(printer.writer().inner().text()));
   ASSERT_TRUE(sink.stats().has_value());
   EXPECT_EQ(sink.stats()->bytes_printed(), 8u);
