@@ -38,6 +38,7 @@
 #include "printer/color_writer.h"
 #include "printer/counting_writer.h"
 #include "printer/json.h"
+#include "printer/match_collection.h"
 #include "printer/search_stats.h"
 #include "printer/sink_support.h"
 #include "searcher/sink.h"
@@ -424,31 +425,9 @@ class JsonFileSink {
   template <typename Searcher>
   platform::Result<void, platform::IoError> record_match_positions(const Searcher& searcher, std::string_view bytes,
                                                                    std::size_t start, std::size_t end) {
-    std::vector<matcher::MatchRange>& positions = printer_->match_positions();
-    positions.clear();
-    const std::size_t window_end = match_window_end(searcher, *matcher_, bytes, end);
-    if (start > window_end) return {};
-    const std::string_view window = bytes.substr(0, window_end);
-    std::size_t at = start;
-    std::optional<std::uint64_t> previous_end;
-    for (;;) {
-      auto found = matcher_->find_at(window, at);
-      if (!found.ok()) return platform::make_err(searcher::SinkError::error_message(found.error()));
-      if (!found.value()) return {};
-      const matcher::MatchRange m = *found.value();
-      if (m.is_empty() && previous_end == m.start()) {
-        at = static_cast<std::size_t>(m.end()) + 1;
-        if (at > window_end) return {};
-        continue;
-      }
-      if (m.start() >= end) return {};
-      const std::uint64_t cut_end = m.end() < end ? m.end() : end;
-      positions.push_back(matcher::MatchRange(m.start() - start, cut_end - start));
-      previous_end = m.end();
-      at = static_cast<std::size_t>(m.is_empty() ? m.end() + 1 : m.end());
-      if (at > window_end) return {};
-    }
+    return find_match_positions(searcher, *matcher_, bytes, start, end, printer_->match_positions());
   }
+
 
  private:
   const JsonData* path() const { return path_ ? &*path_ : nullptr; }
