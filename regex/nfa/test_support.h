@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "regex/nfa/compiler.h"
@@ -115,15 +116,15 @@ inline std::optional<MatchAt> first_match(const NFA& nfa, StateID start, std::sp
     StateID id;
     std::size_t at;
   };
+  // The pairs explored so far, kept sparse: a dense states x positions map
+  // would take gigabytes for a long literal over a long haystack.
   const std::size_t width = haystack.size() + 1;
-  std::vector<bool> seen(nfa.states_len() * width, false);
+  std::unordered_set<std::size_t> seen;
   std::vector<Item> stack{{start, at}};
   while (!stack.empty()) {
     const Item item = stack.back();
     stack.pop_back();
-    const std::size_t key = item.id.as_usize() * width + item.at;
-    if (seen[key]) continue;
-    seen[key] = true;
+    if (!seen.insert(item.id.as_usize() * width + item.at).second) continue;
     const State& state = nfa.state(item.id);
     const bool has_byte = item.at < haystack.size();
     const std::uint8_t byte = has_byte ? haystack[item.at] : 0;
