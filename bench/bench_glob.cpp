@@ -3,7 +3,8 @@
 // for sets of 1, 50 and 1,000 globs shaped like real ignore files, against
 // the same globs matched one regex at a time and against
 // `git check-ignore --no-index --stdin` on the same rules and paths. Every
-// benchmark reports paths per second as its item rate.
+// benchmark reports paths per second as its item rate (the one-regex loop
+// at 1,000 globs over every 20th path).
 //
 // The rules are written as ignore-file lines; the globs are those lines as
 // an ignore file reads them (a line without an inner '/' matches at any
@@ -146,8 +147,22 @@ MultiGlob set_for(std::size_t count) {
   return std::move(built).value();
 }
 
-void finish(benchmark::State& state, std::size_t matched) {
-  const std::size_t paths = linux_paths().size();
+// Every `stride`-th path of the tree: the one-regex-at-a-time peer at 1,000
+// globs would take minutes per pass over all of them.
+const std::vector<std::string>& sampled_paths(std::size_t stride) {
+  static std::vector<std::string> sample;
+  static std::size_t sampled_stride = 0;
+  if (sampled_stride != stride) {
+    sample.clear();
+    for (std::size_t i = 0; i < linux_paths().size(); i += stride) sample.push_back(linux_paths()[i]);
+    sampled_stride = stride;
+  }
+  return sample;
+}
+
+std::size_t stride_for(std::size_t globs) { return globs >= 1000 ? 20 : 1; }
+
+void finish(benchmark::State& state, std::size_t matched, std::size_t paths = linux_paths().size()) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * paths));
   state.counters["matched"] = static_cast<double>(matched);
   state.counters["paths"] = static_cast<double>(paths);
@@ -199,10 +214,11 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 void BM_IsMatch_OneRegexAtATime(benchmark::State& state) {
   if (!have_paths(state)) return;
   const std::vector<zk::regex::meta::Regex> regexes = regexes_for(static_cast<std::size_t>(state.range(0)));
+  const std::vector<std::string>& paths = sampled_paths(stride_for(static_cast<std::size_t>(state.range(0))));
   std::size_t matched = 0;
   for (auto _ : state) {
     matched = 0;
-    for (const std::string& path : linux_paths()) {
+    for (const std::string& path : paths) {
       for (const zk::regex::meta::Regex& regex : regexes) {
         if (regex.is_match_for_globset(bytes_of(path))) {
           ++matched;
@@ -213,17 +229,18 @@ void BM_IsMatch_OneRegexAtATime(benchmark::State& state) {
     benchmark::DoNotOptimize(matched);
   }
   state.SetLabel(std::to_string(regexes.size()) + " regexes");
-  finish(state, matched);
+  finish(state, matched, paths.size());
 }
 
 void BM_MatchesInto_OneRegexAtATime(benchmark::State& state) {
   if (!have_paths(state)) return;
   const std::vector<zk::regex::meta::Regex> regexes = regexes_for(static_cast<std::size_t>(state.range(0)));
   std::vector<std::size_t> into;
+  const std::vector<std::string>& paths = sampled_paths(stride_for(static_cast<std::size_t>(state.range(0))));
   std::size_t matched = 0;
   for (auto _ : state) {
     matched = 0;
-    for (const std::string& path : linux_paths()) {
+    for (const std::string& path : paths) {
       into.clear();
       for (std::size_t i = 0; i < regexes.size(); ++i) {
         if (regexes[i].is_match_for_globset(bytes_of(path))) into.push_back(i);
@@ -233,7 +250,7 @@ void BM_MatchesInto_OneRegexAtATime(benchmark::State& state) {
     benchmark::DoNotOptimize(matched);
   }
   state.SetLabel(std::to_string(regexes.size()) + " regexes");
-  finish(state, matched);
+  finish(state, matched, paths.size());
 }
 
 // One `git check-ignore --no-index --stdin` over every path per iteration,
