@@ -213,6 +213,20 @@ class LineSearcher {
   template <matcher::PatternMatcher M, typename S>
   platform::Result<void, platform::IoError> search_slice(const M& matcher, std::string_view slice, S& sink);
 
+  // The whole reads of multi-line search (defined in searcher/search.h):
+  // afterwards the multi-line buffer holds the whole input as the
+  // transcoding reader delivers it, or the read failed with a read error or,
+  // under a heap limit, with the limit error once the input reaches the
+  // limit (a limit of 0 fails at once). Interrupted reads are retried.
+  //
+  // Reads `file` through the transcoding reader; without a heap limit the
+  // buffer first reserves the file's length + 1 bytes when the length is
+  // known, so a file that keeps its size is read without reallocating.
+  platform::Result<void, platform::IoError> fill_multi_line_buffer_from_file(platform::File& file);
+  // Reads `reader` (already transcoding, when it must) to its end.
+  template <platform::ByteReader R>
+  platform::Result<void, platform::IoError> fill_multi_line_buffer_from_reader(R& reader);
+
   // The buffers, lent to one search step at a time.
   BufferLoan<std::vector<char>> borrow_decode_buffer() { return lend(decode_buffer_, decode_buffer_in_use_); }
   BufferLoan<LineBuffer> borrow_line_buffer() { return lend(line_buffer_, line_buffer_in_use_); }

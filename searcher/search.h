@@ -2,14 +2,16 @@
 // open file, a byte reader or a byte slice) with a matcher and a sink.
 //
 // A driver checks the configuration, decides how the input is held (a
-// memory map, or reads into the line buffer through the transcoding
-// reader), runs the reader or the slice search over the line-by-line core,
-// brackets it with the sink's begin and finish, and returns every error as
-// one I/O error. The reader search lets the line buffer find binary bytes
-// as they are read (under Quit nothing of the read holding the byte is
-// searched); the slice search checks the first 64 KiB up front and then only
-// the ranges it hands over. Multi-line search is not built yet: its branches
-// fail with an I/O error saying so.
+// memory map, a whole read into the multi-line buffer, or reads into the
+// line buffer through the transcoding reader), runs the reader, the slice or
+// the multi-line search, brackets it with the sink's begin and finish, and
+// returns every error as one I/O error. Multi-line search runs only when the
+// matcher could match across a line end; it needs the whole input in memory
+// (a map, the slice itself, or a whole read). The reader search lets the
+// line buffer find binary bytes as they are read (under Quit nothing of the
+// read holding the byte is searched); the searches of a haystack held in
+// memory check the first 64 KiB up front and then only the ranges they hand
+// over.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +19,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "matcher/pattern_matcher.h"
 #include "platform/fatal.h"
@@ -29,19 +33,13 @@
 #include "searcher/encoding/transcoding_reader.h"
 #include "searcher/line_buffer.h"
 #include "searcher/line_searcher.h"
+#include "searcher/multi_line_search.h"
 #include "searcher/readers.h"
 #include "searcher/search_core.h"
 #include "searcher/sink.h"
+#include "searcher/whole_read.h"
 
 namespace zk::searcher {
-
-// The error of the multi-line branches until multi-line search is built.
-inline platform::IoError multi_line_not_built_error() {
-  return platform::IoError::other("multi-line search is not built yet");
-}
-
-// How many leading bytes of a slice are checked for binary data up front.
-inline constexpr std::size_t kSliceBinaryCheckLength = 65536;
 
 // The search of one input through the line buffer: fill, search, roll, fill
 // again. The buffer finds binary bytes while reading.
@@ -150,7 +148,14 @@ platform::Result<void, platform::IoError> LineSearcher::search_file(const M& mat
   if (const std::optional<platform::MemoryMap> map = open_memory_map(config_.mmap, file)) {
     return search_slice(matcher, map->bytes(), sink);
   }
-  if (multi_line_with_matcher(matcher)) return platform::make_err(multi_line_not_built_error());
+  if (multi_line_with_matcher(matcher)) {
+    // No configuration check on this path: a zero heap limit fails as the
+    // whole read's limit error.
+    platform::Result<void, platform::IoError> filled = fill_multi_line_buffer_from_file(file);
+    if (!filled.ok()) return filled;
+    BufferLoan<std::string> haystack = borrow_multi_line_buffer();
+    return MultiLineSearch<M, S>(*this, matcher, sink, *haystack).run();
+  }
   return search_reader(matcher, file, sink);
 }
 
@@ -162,7 +167,12 @@ platform::Result<void, platform::IoError> LineSearcher::search_reader(const M& m
   }
   BufferLoan<std::vector<char>> work = borrow_decode_buffer();
   encoding::TranscodingReader<R> decoded(reader, decode_settings_, std::span<char>(work->data(), work->size()));
-  if (multi_line_with_matcher(matcher)) return platform::make_err(multi_line_not_built_error());
+  if (multi_line_with_matcher(matcher)) {
+    platform::Result<void, platform::IoError> filled = fill_multi_line_buffer_from_reader(decoded);
+    if (!filled.ok()) return filled;
+    BufferLoan<std::string> haystack = borrow_multi_line_buffer();
+    return MultiLineSearch<M, S>(*this, matcher, sink, *haystack).run();
+  }
   BufferLoan<LineBuffer> buffer = borrow_line_buffer();
   buffer->clear();
   return ReaderLineSearch<M, S, encoding::TranscodingReader<R>>(*this, matcher, sink, decoded, *buffer).run();
@@ -179,8 +189,31 @@ platform::Result<void, platform::IoError> LineSearcher::search_slice(const M& ma
     SliceReader reader(slice);
     return search_reader(matcher, reader, sink);
   }
-  if (multi_line_with_matcher(matcher)) return platform::make_err(multi_line_not_built_error());
+  if (multi_line_with_matcher(matcher)) return MultiLineSearch<M, S>(*this, matcher, sink, slice).run();
   return SliceLineSearch<M, S>(*this, matcher, sink, slice).run();
+}
+
+inline platform::Result<void, platform::IoError> LineSearcher::fill_multi_line_buffer_from_file(platform::File& file) {
+  BufferLoan<std::vector<char>> work = borrow_decode_buffer();
+  encoding::TranscodingReader<platform::File> decoded(file, decode_settings_,
+                                                      std::span<char>(work->data(), work->size()));
+  if (config_.heap_limit) return fill_multi_line_buffer_from_reader(decoded);
+  BufferLoan<std::string> buffer = borrow_multi_line_buffer();
+  buffer->clear();
+  // A hint only: transcoding may change the size. The extra byte lets the
+  // read that meets the end find room without growing the buffer.
+  if (const platform::Result<std::uint64_t, platform::IoError> length = file.length(); length.ok()) {
+    buffer->reserve(static_cast<std::size_t>(length.value() + 1));
+  }
+  return read_to_end(decoded, *buffer);
+}
+
+template <platform::ByteReader R>
+platform::Result<void, platform::IoError> LineSearcher::fill_multi_line_buffer_from_reader(R& reader) {
+  BufferLoan<std::string> buffer = borrow_multi_line_buffer();
+  if (config_.heap_limit) return read_to_end_bounded(reader, *config_.heap_limit, *buffer);
+  buffer->clear();
+  return read_to_end(reader, *buffer);
 }
 
 }  // namespace zk::searcher

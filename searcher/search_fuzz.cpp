@@ -28,12 +28,7 @@ using zk::matcher::testing::LiteralMatcher;
 
 void check(const std::vector<std::string>& expected, std::vector<std::string> got, const char* driver) {
   if (!got.empty() && expected.back() == "finish" && got.back().starts_with("finish")) got.back() = "finish";
-  if (got == expected) return;
-  std::fprintf(stderr, "%s search differs from the reference\nexpected:\n", driver);
-  for (const std::string& call : expected) std::fprintf(stderr, "  %s\n", call.c_str());
-  std::fprintf(stderr, "got:\n");
-  for (const std::string& call : got) std::fprintf(stderr, "  %s\n", call.c_str());
-  std::abort();
+  testing::abort_unless_same_calls(expected, got, driver);
 }
 
 }  // namespace
@@ -71,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::RecordingSink sink;
     zk::platform::testing::ChunkedReader reader(haystack, max_read, settings);
     if (!searcher.search_reader(matcher, reader, sink).ok()) std::abort();
-    check(expected, sink.calls(), "reader");
+    check(expected, sink.calls(), "the reader search");
   }
   {
     testing::RecordingSink sink;
     if (!searcher.search_slice(matcher, haystack, sink).ok()) std::abort();
-    check(expected, sink.calls(), "slice");
+    check(expected, sink.calls(), "the slice search");
   }
   return 0;
 }

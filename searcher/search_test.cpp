@@ -20,6 +20,7 @@
 #include "matcher/testing/literal_matcher.h"
 #include "platform/testing/chunked_reader.h"
 #include "searcher/testing/recording_sink.h"
+#include "searcher/testing/search_outcome.h"
 #include "searcher/testing/search_reference.h"
 
 namespace zk::searcher {
@@ -29,35 +30,14 @@ using matcher::ByteSet;
 using matcher::LineTerminator;
 using matcher::testing::LiteralMatcher;
 using platform::testing::ChunkedReader;
+using testing::Driver;
+using testing::driver_name;
+using testing::joined;
+using testing::Outcome;
 using testing::RecordingSink;
+using testing::search_through;
+using testing::TempFile;
 using Answer = RecordingSink::Answer;
-
-enum class Driver { Slice, Reader };
-
-const char* driver_name(Driver driver) { return driver == Driver::Slice ? "slice" : "reader"; }
-
-struct Outcome {
-  std::vector<std::string> calls;
-  std::string error;  // empty when the search succeeded
-};
-
-std::string joined(const std::vector<std::string>& calls) {
-  std::string out;
-  for (const std::string& call : calls) out += "  " + call + "\n";
-  return out;
-}
-
-Outcome run(LineSearcher& searcher, const LiteralMatcher& matcher, std::string_view haystack, Driver driver,
-            RecordingSink sink, std::uint64_t seed = 1, std::size_t max_read = 5) {
-  platform::Result<void, platform::IoError> result;
-  if (driver == Driver::Slice) {
-    result = searcher.search_slice(matcher, haystack, sink);
-  } else {
-    ChunkedReader reader(haystack, max_read, seed);
-    result = searcher.search_reader(matcher, reader, sink);
-  }
-  return Outcome{sink.calls(), result.ok() ? "" : result.error().display()};
-}
 
 LineSearcher searcher_with(const std::function<void(LineSearcherConfig&)>& configure) {
   LineSearcherConfig config;
@@ -179,7 +159,7 @@ TEST(Search, EdgeCasesThroughSliceAndReader) {
         LineSearcher searcher = searcher_with(c.configure);
         RecordingSink sink;
         for (const auto& [call, answer] : c.script) sink.answer_at(call, answer);
-        Outcome got = run(searcher, c.matcher, c.haystack, driver, sink, seed);
+        Outcome got = search_through(searcher, c.matcher, c.haystack, driver, sink, seed);
         // A stop ends the slice and the reader search at different byte counts.
         if (!got.calls.empty() && got.calls.back().starts_with("finish") && c.expected.back() == "finish") {
           got.calls.back() = "finish";
@@ -206,28 +186,9 @@ TEST(Search, EveryAnswerAtEveryCall) {
   for (std::size_t s = 0; s < settings.size(); ++s) {
     for (const Driver driver : {Driver::Slice, Driver::Reader}) {
       LineSearcher searcher = searcher_with(settings[s]);
-      const Outcome full = run(searcher, matcher, haystack, driver, RecordingSink());
-      ASSERT_EQ(full.error, "");
-      for (std::size_t k = 0; k + 1 < full.calls.size(); ++k) {
-        for (const Answer answer : {Answer::Stop, Answer::Error}) {
-          RecordingSink sink;
-          sink.answer_at(k, answer);
-          const Outcome got = run(searcher, matcher, haystack, driver, sink);
-          std::vector<std::string> expected(full.calls.begin(), full.calls.begin() + static_cast<long>(k) + 1);
-          const std::string where = "settings " + std::to_string(s) + ", " + driver_name(driver) + ", call " +
-                                    std::to_string(k) + (answer == Answer::Stop ? " stops" : " fails");
-          if (answer == Answer::Error) {
-            EXPECT_EQ(joined(got.calls), joined(expected)) << where;
-            EXPECT_EQ(got.error, "scripted error at call " + std::to_string(k)) << where;
-            continue;
-          }
-          ASSERT_EQ(got.calls.size(), expected.size() + 1) << where << "\n" << joined(got.calls);
-          EXPECT_TRUE(got.calls.back().starts_with("finish ")) << where << ": " << got.calls.back();
-          expected.push_back(got.calls.back());
-          EXPECT_EQ(joined(got.calls), joined(expected)) << where;
-          EXPECT_EQ(got.error, "") << where;
-        }
-      }
+      testing::expect_every_answer_at_every_call(
+          [&](RecordingSink sink) { return search_through(searcher, matcher, haystack, driver, std::move(sink)); },
+          "settings " + std::to_string(s) + ", " + driver_name(driver));
     }
   }
 }
@@ -259,7 +220,7 @@ TEST(Search, AgreesWithTheReferenceOverManyRolls) {
     const LiteralMatcher matcher = newline_matcher({rng() % 2 ? "aa" : "b"});
     const std::vector<std::string> expected = testing::reference_search(searcher, matcher, haystack);
     for (const Driver driver : {Driver::Slice, Driver::Reader}) {
-      Outcome got = run(searcher, matcher, haystack, driver, RecordingSink(), rng(), 1 + rng() % 6);
+      Outcome got = search_through(searcher, matcher, haystack, driver, RecordingSink(), rng(), 1 + rng() % 6);
       if (expected.back() == "finish" && got.calls.back().starts_with("finish")) got.calls.back() = "finish";
       ASSERT_EQ(joined(got.calls), joined(expected))
           << driver_name(driver) << " over \"" << testing::escape_bytes(haystack) << "\" before " << before
@@ -274,14 +235,14 @@ TEST(SearchDrivers, ConfigurationErrorsReachNoSink) {
   const LiteralMatcher matcher = newline_matcher({"a"});
   LineSearcher unavailable = searcher_with([](LineSearcherConfig& c) { c.heap_limit = 0; });
   for (const Driver driver : {Driver::Slice, Driver::Reader}) {
-    const Outcome got = run(unavailable, matcher, "a\n", driver, RecordingSink());
+    const Outcome got = search_through(unavailable, matcher, "a\n", driver, RecordingSink());
     EXPECT_EQ(got.error, "grep config error: no available searchers") << driver_name(driver);
     EXPECT_TRUE(got.calls.empty()) << driver_name(driver);
   }
   LineSearcher newline = searcher_with(no_settings);
   const LiteralMatcher nul = LiteralMatcher::of({"a"}).declare_line_terminator(LineTerminator::byte(0));
   for (const Driver driver : {Driver::Slice, Driver::Reader}) {
-    const Outcome got = run(newline, nul, "a\n", driver, RecordingSink());
+    const Outcome got = search_through(newline, nul, "a\n", driver, RecordingSink());
     EXPECT_EQ(got.error,
               "grep config error: mismatched line terminators, matcher has LineTerminator(Byte(0)) but searcher has "
               "LineTerminator(Byte(10))")
@@ -290,33 +251,16 @@ TEST(SearchDrivers, ConfigurationErrorsReachNoSink) {
   }
 }
 
-TEST(SearchDrivers, MultiLineRunsLineByLineWhenTheMatcherExcludesTheTerminator) {
+TEST(SearchDrivers, MultiLineRunsAcrossLinesOnlyWhenTheMatcherMayMatchTheTerminator) {
   LineSearcher searcher = searcher_with([](LineSearcherConfig& c) { c.multi_line = true; });
   for (const Driver driver : {Driver::Slice, Driver::Reader}) {
-    const Outcome excluded = run(searcher, newline_matcher({"a"}), "a\nb\n", driver, RecordingSink());
+    const Outcome excluded = search_through(searcher, newline_matcher({"a"}), "a\nb\n", driver, RecordingSink());
     EXPECT_EQ(joined(excluded.calls), joined({"begin", "matched - @0 a\\n", "finish 4 -"})) << driver_name(driver);
-    const Outcome across = run(searcher, LiteralMatcher::of({"a"}), "a\nb\n", driver, RecordingSink());
-    EXPECT_EQ(across.error, "multi-line search is not built yet") << driver_name(driver);
-    EXPECT_TRUE(across.calls.empty()) << driver_name(driver);
+    const Outcome across = search_through(searcher, LiteralMatcher::of({"a\nb"}), "a\nb\n", driver, RecordingSink());
+    EXPECT_EQ(joined(across.calls), joined({"begin", "matched - @0 a\\nb\\n", "finish 4 -"})) << driver_name(driver);
+    EXPECT_EQ(across.error, "") << driver_name(driver);
   }
 }
-
-// A temporary file holding `bytes`, removed at the end of the test.
-class TempFile {
- public:
-  explicit TempFile(std::string_view bytes) {
-    // A name of its own: other checkouts may run this test at the same time.
-    static int counter = 0;
-    path_ = ::testing::TempDir() + "zk_search_test_" + std::to_string(std::random_device{}()) + "_" +
-            std::to_string(counter++);
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 Outcome run_path(MmapPolicy policy, const LiteralMatcher& matcher, const std::string& path,
                  const std::function<void(LineSearcherConfig&)>& configure = no_settings) {
@@ -324,15 +268,13 @@ Outcome run_path(MmapPolicy policy, const LiteralMatcher& matcher, const std::st
     configure(c);
     c.mmap = policy;
   });
-  RecordingSink sink;
-  platform::Result<void, platform::IoError> result = searcher.search_path(matcher, path, sink);
-  return Outcome{sink.calls(), result.ok() ? "" : result.error().display()};
+  return testing::search_path_through(searcher, matcher, path);
 }
 
 TEST(SearchDrivers, PathsThroughReadsAndThroughAMapGiveTheSameCalls) {
   std::string text;
   for (int i = 0; i < 30000; ++i) text += i % 7 == 0 ? "match " + std::to_string(i) + "\n" : "line\n";
-  const TempFile file(text);
+  const TempFile file("zk_search_test_", text);
   const auto context = [](LineSearcherConfig& c) {
     c.before_context = 2;
     c.after_context = 1;
@@ -344,7 +286,7 @@ TEST(SearchDrivers, PathsThroughReadsAndThroughAMapGiveTheSameCalls) {
   EXPECT_GT(read.calls.size(), 10000u);
   EXPECT_EQ(joined(read.calls), joined(mapped.calls));
 
-  const TempFile empty("");
+  const TempFile empty("zk_search_test_", "");
   for (const MmapPolicy policy : {MmapPolicy::Never, MmapPolicy::Auto}) {
     const Outcome got = run_path(policy, newline_matcher({""}), empty.path());
     EXPECT_EQ(joined(got.calls), joined({"begin", "finish 0 -"}));
@@ -356,16 +298,17 @@ TEST(SearchDrivers, PathErrorsAndMultiLineFiles) {
   EXPECT_EQ(missing.error, "No such file or directory (os error 2)");
   EXPECT_TRUE(missing.calls.empty());
   // The multi-line path of a file read by path has no configuration check.
-  const TempFile file("a\n");
+  const TempFile file("zk_search_test_", "a\n");
   const Outcome multi = run_path(MmapPolicy::Never, LiteralMatcher::of({"a"}), file.path(), [](LineSearcherConfig& c) {
     c.multi_line = true;
     c.heap_limit = 0;
   });
-  EXPECT_EQ(multi.error, "multi-line search is not built yet");
+  EXPECT_EQ(multi.error, "configured allocation limit (0) exceeded");
+  EXPECT_TRUE(multi.calls.empty());
 }
 
 TEST(SearchDrivers, AMappedUtf16FileWithAMarkIsDecoded) {
-  const TempFile file(std::string("\xff\xfe" "a\0\n\0b\0\n\0", 10));
+  const TempFile file("zk_search_test_", std::string("\xff\xfe" "a\0\n\0b\0\n\0", 10));
   for (const MmapPolicy policy : {MmapPolicy::Never, MmapPolicy::Auto}) {
     const Outcome got = run_path(policy, newline_matcher({"b"}), file.path());
     EXPECT_EQ(joined(got.calls), joined({"begin", "matched - @2 b\\n", "finish 4 -"}));
@@ -384,7 +327,7 @@ TEST(SearchDrivers, BinaryDataThroughReadsAndThroughASlice) {
     const std::string haystack = std::string("a\na\n") + std::string(96, 'x') + std::string("\0\n", 2);
     for (const Driver driver : {Driver::Slice, Driver::Reader}) {
       LineSearcher searcher = searcher_with(quit);
-      const Outcome got = run(searcher, matcher, haystack, driver, RecordingSink(), 1, 0);
+      const Outcome got = search_through(searcher, matcher, haystack, driver, RecordingSink(), 1, 0);
       EXPECT_EQ(joined(got.calls), joined({"begin", "binary 100", "finish 0 100"})) << driver_name(driver);
     }
   }
@@ -396,11 +339,11 @@ TEST(SearchDrivers, BinaryDataThroughReadsAndThroughASlice) {
     const std::size_t nul = haystack.size() + 1;
     haystack += std::string("x\0\na\n", 5);
     LineSearcher slice_searcher = searcher_with(quit);
-    const Outcome slice = run(slice_searcher, matcher, haystack, Driver::Slice, RecordingSink());
+    const Outcome slice = search_through(slice_searcher, matcher, haystack, Driver::Slice, RecordingSink());
     EXPECT_EQ(joined(slice.calls), joined({"begin", "matched - @0 a\\n", "matched - @" + std::to_string(nul + 2) + " a\\n",
                                            "finish " + std::to_string(haystack.size()) + " -"}));
     LineSearcher reader_searcher = searcher_with(quit);
-    const Outcome reader = run(reader_searcher, matcher, haystack, Driver::Reader, RecordingSink(), 1, 0);
+    const Outcome reader = search_through(reader_searcher, matcher, haystack, Driver::Reader, RecordingSink(), 1, 0);
     ASSERT_EQ(reader.calls.size(), 4u) << joined(reader.calls);
     EXPECT_EQ(reader.calls[1], "matched - @0 a\\n");
     EXPECT_EQ(reader.calls[2], "binary " + std::to_string(nul));
@@ -409,7 +352,7 @@ TEST(SearchDrivers, BinaryDataThroughReadsAndThroughASlice) {
     // A matched line holding the byte: the slice search finds it there and stops.
     std::string held = haystack;
     held[nul - 1] = 'a';
-    const Outcome stopped = run(slice_searcher, matcher, held, Driver::Slice, RecordingSink());
+    const Outcome stopped = search_through(slice_searcher, matcher, held, Driver::Slice, RecordingSink());
     EXPECT_EQ(joined(stopped.calls), joined({"begin", "matched - @0 a\\n", "binary " + std::to_string(nul),
                                              "finish " + std::to_string(nul) + " " + std::to_string(nul)}));
   }
@@ -417,12 +360,12 @@ TEST(SearchDrivers, BinaryDataThroughReadsAndThroughASlice) {
     // Convert: the slice keeps its bytes; the reader search gets terminators.
     const std::string haystack("a\0b\na\n", 6);
     LineSearcher slice_searcher = searcher_with(convert);
-    const Outcome slice = run(slice_searcher, matcher, haystack, Driver::Slice, RecordingSink());
+    const Outcome slice = search_through(slice_searcher, matcher, haystack, Driver::Slice, RecordingSink());
     EXPECT_EQ(joined(slice.calls),
               joined({"begin", "binary 1", "matched - @0 a\\0b\\n", "matched - @4 a\\n", "finish 1 1"}))
         << "the slice search counts the bytes before the first binary byte as searched";
     LineSearcher reader_searcher = searcher_with(convert);
-    const Outcome reader = run(reader_searcher, matcher, haystack, Driver::Reader, RecordingSink(), 1, 0);
+    const Outcome reader = search_through(reader_searcher, matcher, haystack, Driver::Reader, RecordingSink(), 1, 0);
     EXPECT_EQ(joined(reader.calls),
               joined({"begin", "binary 1", "matched - @0 a\\n", "matched - @4 a\\n", "finish 6 1"}));
   }

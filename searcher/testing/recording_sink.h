@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -106,5 +108,17 @@ class RecordingSink {
 };
 
 static_assert(SearchSink<RecordingSink>);
+
+// For fuzz targets: prints both lists of calls and aborts when `got`
+// differs from `expected`.
+inline void abort_unless_same_calls(const std::vector<std::string>& expected, const std::vector<std::string>& got,
+                                    const char* what) {
+  if (got == expected) return;
+  std::fprintf(stderr, "%s differs from the reference\nexpected:\n", what);
+  for (const std::string& call : expected) std::fprintf(stderr, "  %s\n", call.c_str());
+  std::fprintf(stderr, "got:\n");
+  for (const std::string& call : got) std::fprintf(stderr, "  %s\n", call.c_str());
+  std::abort();
+}
 
 }  // namespace zk::searcher::testing
