@@ -20,113 +20,24 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/counting_sink.h"
+#include "bench/finder_matcher.h"
 #include "bench/text_haystack.h"
-#include "literal/memmem/memmem.h"
-#include "matcher/byte_set.h"
-#include "matcher/captures.h"
 #include "matcher/line_terminator.h"
-#include "matcher/match_range.h"
-#include "matcher/no_error.h"
-#include "matcher/pattern_matcher.h"
 #include "platform/file.h"
 #include "searcher/search.h"
 
 namespace {
 
-using zk::matcher::LineCandidate;
+using zk::bench::CountingSink;
+using zk::bench::FinderMatcher;
 using zk::matcher::LineTerminator;
-using zk::matcher::MatchRange;
-using zk::matcher::NoError;
-using zk::platform::Result;
 using namespace zk::searcher;
 
 constexpr std::uint64_t kFileBytes = std::uint64_t{1} << 30;
 const char* const kPath = "/tmp/zk_bench_search.txt";
 const char* const kRare = "zk rare needle";
 const char* const kFrequent = "int";
-
-// Captures of a literal match: group 0 only.
-class OneGroup {
- public:
-  std::optional<MatchRange> get(std::size_t index) const { return index == 0 ? match_ : std::nullopt; }
-  std::optional<MatchRange> match_;
-};
-
-// A literal matcher over the substring finder; it declares the newline
-// terminator, so the search takes its fast path. An empty literal matches
-// every line.
-class FinderMatcher {
- public:
-  using Error = NoError;
-  using Captures = OneGroup;
-  explicit FinderMatcher(std::string_view needle) : finder_(needle), length_(needle.size()) {}
-
-  std::optional<LineTerminator> line_terminator() const { return LineTerminator::byte('\n'); }
-  std::optional<zk::matcher::ByteSet> never_matching_bytes() const { return std::nullopt; }
-  Result<std::optional<MatchRange>, NoError> find_at(std::string_view haystack, std::size_t at) const {
-    if (at > haystack.size()) return std::optional<MatchRange>{};
-    const std::optional<std::size_t> found = finder_.find(haystack.substr(at));
-    if (!found) return std::optional<MatchRange>{};
-    return std::optional<MatchRange>(MatchRange(at + *found, at + *found + length_));
-  }
-  template <typename Callback>
-  Result<void, NoError> find_iter_at(std::string_view haystack, std::size_t at, Callback&& callback) const {
-    return zk::matcher::iterate_matches(*this, haystack, at, callback);
-  }
-  Result<std::optional<std::uint64_t>, NoError> find_match_end(std::string_view haystack) const {
-    const std::optional<MatchRange> found = find_at(haystack, 0).value();
-    if (!found) return std::optional<std::uint64_t>{};
-    return std::optional<std::uint64_t>(found->end());
-  }
-  Result<std::optional<LineCandidate>, NoError> find_candidate_line(std::string_view haystack) const {
-    const std::optional<std::uint64_t> end = find_match_end(haystack).value();
-    if (!end) return std::optional<LineCandidate>{};
-    return std::optional<LineCandidate>(LineCandidate::confirmed(*end));
-  }
-  Result<OneGroup, NoError> new_captures() const { return OneGroup{}; }
-  Result<bool, NoError> captures_at(std::string_view haystack, std::size_t at, OneGroup& captures) const {
-    captures.match_ = find_at(haystack, at).value();
-    return captures.match_.has_value();
-  }
-  template <typename Callback>
-  Result<void, NoError> captures_iter_at(std::string_view haystack, std::size_t at, OneGroup& captures,
-                                         Callback&& callback) const {
-    return zk::matcher::iterate_captures(*this, haystack, at, captures, callback);
-  }
-  std::optional<std::size_t> capture_index(std::string_view) const { return std::nullopt; }
-
- private:
-  zk::literal::memmem::Finder finder_;
-  std::size_t length_;
-};
-
-static_assert(zk::matcher::PatternMatcher<FinderMatcher>);
-
-// Counts the lines handed over and sums their line numbers (so that the
-// numbers are used).
-class CountingSink {
- public:
-  SinkAnswer begin(const LineSearcher&) { return true; }
-  SinkAnswer matched(const LineSearcher&, const MatchedLines& lines) {
-    ++lines_;
-    numbers_ += lines.line_number.value_or(0);
-    return true;
-  }
-  SinkAnswer context(const LineSearcher&, const ContextLines& lines) {
-    ++lines_;
-    numbers_ += lines.line_number.value_or(0);
-    return true;
-  }
-  SinkAnswer context_break(const LineSearcher&) { return true; }
-  SinkAnswer binary_data(const LineSearcher&, std::uint64_t) { return true; }
-  zk::platform::Result<void, zk::platform::IoError> finish(const LineSearcher&, const SearchFinish& finish) {
-    searched_ = finish.byte_count;
-    return {};
-  }
-  std::uint64_t lines_ = 0;
-  std::uint64_t numbers_ = 0;
-  std::uint64_t searched_ = 0;
-};
 
 struct BenchFile {
   BenchFile() {
