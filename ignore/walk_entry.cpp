@@ -74,7 +74,8 @@ std::optional<EntryFileType> WalkEntry::file_type() const {
 
 platform::Result<platform::Metadata, IgnoreError> WalkEntry::metadata() const {
   if (kind_ == Kind::Stdin) {
-    return platform::make_err(IgnoreError::io(platform::IoError::other("<stdin> has no metadata")).with_path(kStdinPath));
+    IgnoreError error = IgnoreError::io(platform::IoError::other("<stdin> has no metadata"));
+    return platform::make_err(std::move(error).with_path(kStdinPath));
   }
   if (metadata_ && !followed_link_) return *metadata_;
   platform::Result<platform::Metadata, platform::IoError> read =
