@@ -2,7 +2,8 @@
 // (LC_ALL=C, -a): only-matching output with and without line numbers and
 // byte offsets, and coloured lines, for random ASCII texts and patterns on
 // which leftmost-first and leftmost-longest matching agree, empty matches
-// included. Skipped, saying so, when grep is missing.
+// included. Skipped, saying so, when grep is missing. Then multi-line
+// search through the real searcher and matcher into each layout.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "printer/standard.h"
 #include "printer/testing/sink_events.h"
 #include "regexmatcher/matcher.h"
+#include "searcher/search.h"
 
 namespace zk::printer {
 namespace {
@@ -121,6 +123,44 @@ TEST(RegexPrinterDifferential, OnlyMatchingAndColoursAgainstGrep) {
   }
   std::filesystem::remove_all(dir);
   EXPECT_GT(compared, 1000u);
+}
+
+// Multi-line search through the line searcher and the regex-backed matcher
+// into the standard printer: a match over three lines prints one prefixed
+// line per line, coloured up to where the match ends, only-matching prints
+// one piece per line, and a replacement spans the lines it replaces.
+TEST(RegexPrinterMultiLine, SearchedEventsThroughEachLayout) {
+  auto built = RegexBackedMatcherBuilder::build(RegexBackedConfig{}, std::vector<std::string>{"o\\nbar\\nb"});
+  ASSERT_TRUE(built.ok());
+  const RegexBackedMatcher matcher = std::move(built).value();
+  LineSearcherConfig config;
+  config.line_number = true;
+  config.multi_line = true;
+  auto searcher = make_searcher(config);
+  const std::string text = "x\nfoo\nbar\nbaz\ny\n";
+  const PrinterColors colors = PrinterColors::from_rules({ColorSpecRule::parse("match:fg:red").value()});
+  struct Row {
+    const char* name;
+    StandardPrinterBuilder builder;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"default", StandardPrinterBuilder().set_colors(colors).set_column(true),
+       "2:3:fo<o>\n3:3:<bar>\n4:3:<b>az\n"},
+      {"only matching", StandardPrinterBuilder().set_colors(colors).set_only_matching(true),
+       "2:<o>\n3:<bar>\n4:<b>\n"},
+      {"replacement", StandardPrinterBuilder().set_replacement(std::string("[$0]")),
+       "2:fo[o\n3:bar\n4:b]az\n"},
+  };
+  for (const Row& row : rows) {
+    auto printer = StandardPrinterBuilder(row.builder).set_with_filename(false).build(PrintBuffer::ansi());
+    auto sink = printer.sink_with_path(matcher, "m");
+    ASSERT_TRUE(searcher.search_slice(matcher, text, sink).ok()) << row.name;
+    std::string got(printer.writer().inner().text());
+    for (std::size_t at; (at = got.find("\x1b[0m\x1b[31m")) != std::string::npos;) got.replace(at, 9, "<");
+    for (std::size_t at; (at = got.find("\x1b[0m")) != std::string::npos;) got.replace(at, 4, ">");
+    EXPECT_EQ(got, row.expected) << row.name << ": expected " << shown(row.expected) << ", got " << shown(got);
+  }
 }
 
 }  // namespace
