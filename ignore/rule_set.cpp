@@ -207,9 +207,7 @@ void IgnoreRuleSetBuilder::LineSplitter::add(std::string_view line) {
   ++line_number_;
   if (ends_with(line, "\r")) line.remove_suffix(1);
   if (line_number_ == 1 && starts_with(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
-  std::optional<std::string_view> source;
-  source = path_;
-  platform::Result<void, IgnoreError> added = builder_.add_line(source, line);
+  platform::Result<void, IgnoreError> added = builder_.add_line(path_, line);
   if (!added.ok()) errors_.push(std::move(added).error().at_line(path_, line_number_));
 }
 
