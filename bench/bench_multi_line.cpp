@@ -5,9 +5,10 @@
 // buffer, counting the merged groups; against pcre2grep -M -c with the same
 // literal on the same file in the same run. Besides the time, each row
 // reports the peak resident memory of the search (for zk, the growth of
-// this process's peak during one search, after a reset; for pcre2grep, its
-// own peak): a whole read should take the file's size and little more, a
-// map holds the file's pages.
+// this process's peak during one search, after a reset; for pcre2grep, the
+// largest peak among the children, beside this process's size when it
+// spawned them, which bounds what a child inherits): a whole read should
+// take the file's size and little more, a map holds the file's pages.
 //
 // The file is the C headers of this machine repeated (generated text when
 // there are none); it is written once under a name of its own in the
@@ -74,7 +75,10 @@ const BenchFile& file() {
 
 double mebibytes(std::uint64_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
-void BM_MultiLine(benchmark::State& state, MmapPolicy policy) {
+// `fresh`: a new searcher for every search, so that every whole read grows
+// its buffer from nothing as a new run of the program would; otherwise one
+// searcher keeps its buffer from search to search, as a worker thread does.
+void BM_MultiLine(benchmark::State& state, MmapPolicy policy, bool fresh) {
   const BenchFile& bench_file = file();
   LineSearcherConfig config;
   config.line_term = LineTerminator::byte('\n');
@@ -83,10 +87,10 @@ void BM_MultiLine(benchmark::State& state, MmapPolicy policy) {
   const FinderMatcher matcher(kRare, false);
   std::uint64_t groups = 0;
   std::uint64_t peak_growth = 0;
+  LineSearcher kept = LineSearcherBuilder(config).build();
   for (auto _ : state) {
-    // A fresh searcher each time, so that every whole read grows its buffer
-    // as a new run of the program would.
-    LineSearcher searcher = LineSearcherBuilder(config).build();
+    if (fresh) kept = LineSearcherBuilder(config).build();
+    LineSearcher& searcher = kept;
     const bool reset = zk::platform::reset_peak_resident();
     const std::uint64_t before = zk::platform::peak_resident_bytes().value_or(0);
     CountingSink sink;
@@ -104,9 +108,17 @@ void BM_MultiLine(benchmark::State& state, MmapPolicy policy) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bench_file.size));
 }
 
+// Runs `command` through the shell. A child made by spawning starts its peak
+// from this process's peak (the system records it when the child execs), so
+// that peak is first brought down to the current size.
+int run_shell(const std::string& command) {
+  zk::platform::reset_peak_resident();
+  return std::system(command.c_str());
+}
+
 void BM_Pcre2grep(benchmark::State& state) {
   const BenchFile& bench_file = file();
-  if (std::system("command -v pcre2grep > /dev/null 2>&1") != 0) {
+  if (run_shell("command -v pcre2grep > /dev/null 2>&1") != 0) {
     state.SkipWithError("pcre2grep is not installed (Debian pcre2-utils)");
     return;
   }
@@ -114,7 +126,7 @@ void BM_Pcre2grep(benchmark::State& state) {
   const std::string command =
       "LC_ALL=C pcre2grep -M -c 'zk rare\\nneedle' " + bench_file.path.string() + " > " + output;
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("pcre2grep failed");
+    if (run_shell(command) != 0) state.SkipWithError("pcre2grep failed");
   }
   std::ifstream counted(output);
   std::uint64_t groups = 0;
@@ -122,16 +134,23 @@ void BM_Pcre2grep(benchmark::State& state) {
   std::filesystem::remove(output);
   if (groups != bench_file.pieces) state.SkipWithError("pcre2grep missed a needle");
   state.counters["groups"] = static_cast<double>(groups);
+  // The largest child's peak: pcre2grep's own, or this process's size when
+  // it spawned one, whichever is larger.
   state.counters["peak_MiB"] = mebibytes(zk::platform::peak_resident_bytes_of_children().value_or(0));
+  state.counters["spawner_MiB"] = mebibytes(zk::platform::peak_resident_bytes().value_or(0));
   state.counters["file_MiB"] = mebibytes(bench_file.size);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bench_file.size));
 }
 
-BENCHMARK_CAPTURE(BM_MultiLine, rare_two_line_literal_map, MmapPolicy::Auto)
+BENCHMARK_CAPTURE(BM_MultiLine, rare_two_line_literal_map, MmapPolicy::Auto, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
-BENCHMARK_CAPTURE(BM_MultiLine, rare_two_line_literal_whole_read, MmapPolicy::Never)
+BENCHMARK_CAPTURE(BM_MultiLine, rare_two_line_literal_whole_read, MmapPolicy::Never, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MultiLine, rare_two_line_literal_whole_read_buffer_kept, MmapPolicy::Never, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
