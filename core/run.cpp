@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/documents.h"
-#include "core/flags/trim.h"
+#include "cli/trim.h"
 #include "platform/descriptor.h"
 #include "platform/output_lock.h"
 
@@ -17,7 +17,7 @@ platform::Error not_built(const char* what) { return platform::Error(std::string
 }  // namespace
 
 platform::Result<void, platform::Error> print_document(std::string_view text) {
-  std::string out(flags::trim_white_space_end(text));
+  std::string out(cli::trim_white_space_end(text));
   out += '\n';
   const std::lock_guard<std::mutex> lock(platform::stdout_lock());
   auto written = platform::write_all_to_descriptor(

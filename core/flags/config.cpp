@@ -5,7 +5,7 @@
 #include <span>
 
 #include "cli/messages.h"
-#include "core/flags/trim.h"
+#include "cli/trim.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "regex/syntax/utf8/utf8.h"
@@ -22,7 +22,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 
 void config_file_line(std::string_view line, ConfigContents& contents) {
   ++contents.line_number;
-  line = trim_white_space(line);
+  line = cli::trim_white_space(line);
   if (line.empty() || line.front() == '#') return;
   const std::size_t valid = regex::syntax::utf8::valid_utf8_prefix_len(bytes_of(line));
   if (valid != line.size()) {

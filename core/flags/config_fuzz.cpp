@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/flags/config.h"
-#include "core/flags/trim.h"
+#include "cli/trim.h"
 #include "platform/fatal.h"
 #include "platform/testing/chunked_reader.h"
 #include "regex/syntax/utf8/utf8.h"
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const std::string& argument : value.arguments) {
     if (argument.empty() || argument[0] == '#') fatal_internal_error("an empty or comment argument");
-    if (zk::core::flags::trim_white_space(argument) != argument) fatal_internal_error("an untrimmed argument");
+    if (zk::cli::trim_white_space(argument) != argument) fatal_internal_error("an untrimmed argument");
     if (!zk::regex::syntax::utf8::is_valid_utf8(
             {reinterpret_cast<const std::uint8_t*>(argument.data()), argument.size()})) {
       fatal_internal_error("an argument that is not UTF-8");

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/flags/trim.h"
+#include "cli/trim.h"
 #include "platform/testing/chunked_reader.h"
 
 namespace zk::core::flags {
@@ -76,7 +76,7 @@ TEST(ConfigReader, TrimsEveryWhiteSpaceCharacterAtBothEnds) {
     ASSERT_EQ(contents.arguments.size(), 1u) << "line " << testing::PrintToString(line);
     // Inner white space stays; a "\n" inside cannot occur in a real line.
     EXPECT_EQ(contents.arguments[0], std::string("-i") + space + "x") << testing::PrintToString(line);
-    EXPECT_EQ(trim_white_space(std::string(space) + space), "") << testing::PrintToString(space);
+    EXPECT_EQ(cli::trim_white_space(std::string(space) + space), "") << testing::PrintToString(space);
   }
 }
 

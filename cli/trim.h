@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace zk::core::flags {
+namespace zk::cli {
 
 // `text` without leading and trailing White_Space characters.
 std::string_view trim_white_space(std::string_view text);
@@ -14,4 +14,4 @@ std::string_view trim_white_space(std::string_view text);
 // `text` without trailing White_Space characters.
 std::string_view trim_white_space_end(std::string_view text);
 
-}  // namespace zk::core::flags
+}  // namespace zk::cli

@@ -1,4 +1,4 @@
-#include "core/flags/trim.h"
+#include "cli/trim.h"
 
 #include <cstdint>
 #include <optional>
@@ -7,7 +7,7 @@
 #include "regex/syntax/unicode/lookup.h"
 #include "regex/syntax/utf8/utf8.h"
 
-namespace zk::core::flags {
+namespace zk::cli {
 namespace {
 
 using regex::syntax::unicode::is_white_space;
@@ -48,4 +48,4 @@ std::string_view trim_white_space(std::string_view text) {
   return trim_white_space_end(text);
 }
 
-}  // namespace zk::core::flags
+}  // namespace zk::cli

@@ -1,0 +1,281 @@
+// Command readers over small `sh` children, with standard error drained by
+// a thread and by the reader itself: exit codes and what the failure shows,
+// early and double closes, the warning of a dropped reader, children that
+// write a megabyte to standard error, and readers on two threads that each
+// see the end of their own child's output. A hang is a failure through the
+// test's time-out; no time is asserted.
+#include "cli/command_reader.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/log.h"
+
+namespace zk::cli {
+namespace {
+
+using platform::ChildCommand;
+
+ChildCommand shell(std::string script) {
+  ChildCommand command;
+  command.program = "/bin/sh";
+  command.arguments = {"-c", std::move(script)};
+  command.stdin_source = platform::ChildStdin::Null;
+  return command;
+}
+
+CommandReader start(const ChildCommand& command, bool async) {
+  auto reader = CommandReaderBuilder().read_stderr_async(async).spawn(command);
+  if (!reader.ok()) {
+    ADD_FAILURE() << "spawn failed: " << reader.error().display();
+    std::abort();
+  }
+  return std::move(reader).value();
+}
+
+// Everything the reader yields, and the error of the read that ended it.
+struct Drained {
+  std::string out;
+  std::optional<platform::IoError> error;
+};
+
+Drained read_to_end(CommandReader& reader) {
+  Drained drained;
+  char buffer[4096];
+  for (;;) {
+    auto n = reader.read(buffer);
+    if (!n.ok()) {
+      drained.error = std::move(n).error();
+      return drained;
+    }
+    if (n.value() == 0) return drained;
+    drained.out.append(buffer, n.value());
+  }
+}
+
+std::string dashes() { return std::string(79, '-'); }
+
+class RecordingSink final : public platform::LogSink {
+ public:
+  bool is_enabled(const platform::LogMetadata&) const override { return true; }
+  void write_record(const platform::LogRecord& record) const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.push_back(std::string(platform::log_level_name(record.level)) + "|" + std::string(record.target) + "|" +
+                       std::string(record.file.value_or("")) + "|" + std::string(record.message));
+  }
+  void flush_output() const override {}
+  std::vector<std::string> take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(records_, {});
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<std::string> records_;
+};
+
+RecordingSink& log_sink() {
+  static RecordingSink sink;
+  static const bool installed = platform::install_log_sink(sink).ok();
+  EXPECT_TRUE(installed);
+  platform::set_max_log_level(platform::LevelFilter::Warn);
+  return sink;
+}
+
+TEST(CommandReader, ReadToTheEnd) {
+  const std::string word_block = "\n" + dashes() + "\nword\n" + dashes();
+  struct Case {
+    const char* script;
+    std::string out;
+    // The display of the failure; empty for success.
+    std::string failure;
+  } cases[] = {
+      {"exit 0", "", ""},
+      {"echo a; echo b", "a\nb\n", ""},
+      {"echo noise >&2; echo out", "out\n", ""},
+      {"echo word >&2; exit 1", "", word_block},
+      {"echo out; printf '  word\\n\\n' >&2; exit 2", "out\n", word_block},
+      {"exit 1", "", "<stderr is empty>"},
+      {"printf ' \\n\\t' >&2; exit 1", "", "<stderr is empty>"},
+      {"kill -KILL $$", "", "<stderr is empty>"},
+      {"printf 'bad \\377 byte' >&2; exit 1", "", "\n" + dashes() + "\nbad \xEF\xBF\xBD byte\n" + dashes()},
+  };
+  for (bool async : {true, false}) {
+    for (const Case& c : cases) {
+      CommandReader reader = start(shell(c.script), async);
+      Drained drained = read_to_end(reader);
+      EXPECT_EQ(drained.out, c.out) << c.script << " async=" << async;
+      if (c.failure.empty()) {
+        EXPECT_FALSE(drained.error) << c.script << " async=" << async << ": " << drained.error->display();
+      } else {
+        ASSERT_TRUE(drained.error) << c.script << " async=" << async;
+        EXPECT_EQ(drained.error->kind(), platform::IoErrorKind::Other);
+        EXPECT_EQ(drained.error->display(), c.failure) << c.script << " async=" << async;
+        ASSERT_NE(drained.error->carried_as<CommandError>(), nullptr) << c.script;
+        EXPECT_EQ(drained.error->carried_as<CommandError>()->kind(), CommandErrorKind::Stderr);
+      }
+      // The reader closed itself: reads give 0 and closes succeed.
+      char byte[1];
+      auto again = reader.read(byte);
+      ASSERT_TRUE(again.ok());
+      EXPECT_EQ(again.value(), 0u);
+      EXPECT_TRUE(reader.close().ok());
+    }
+  }
+}
+
+TEST(CommandReader, ErrorDisplaysAndDebugForms) {
+  const CommandError io(platform::IoError::other("no such thing"));
+  EXPECT_EQ(io.kind(), CommandErrorKind::Io);
+  EXPECT_EQ(io.display(), "no such thing");
+  EXPECT_EQ(io.debug(), "CommandError { kind: Io(" + io.io_error().debug() + ") }");
+  const CommandError err = CommandError::from_stderr("oops\n\xFF");
+  EXPECT_EQ(err.debug(), "CommandError { kind: Stderr(\"oops\\n\\xFF\") }");
+  EXPECT_EQ(err.display(), "\n" + dashes() + "\noops\n\xEF\xBF\xBD\n" + dashes());
+  EXPECT_EQ(CommandError::from_stderr("").display(), "<stderr is empty>");
+
+  platform::IoError converted = CommandError(io).into_io_error();
+  EXPECT_EQ(converted.display(), "no such thing");
+  EXPECT_EQ(converted.carried_as<CommandError>(), nullptr);
+  platform::IoError carried = CommandError(err).into_io_error();
+  EXPECT_EQ(carried.kind(), platform::IoErrorKind::Other);
+  EXPECT_EQ(carried.display(), err.display());
+  ASSERT_NE(carried.carried_as<CommandError>(), nullptr);
+}
+
+TEST(CommandReader, StartFailureIsAnIoError) {
+  ChildCommand command;
+  command.program = "/nonexistent/zk-missing-program";
+  auto reader = CommandReader::spawn_default(command);
+  ASSERT_FALSE(reader.ok());
+  EXPECT_EQ(reader.error().kind(), CommandErrorKind::Io);
+  EXPECT_EQ(reader.error().io_error().kind(), platform::IoErrorKind::NotFound) << reader.error().display();
+}
+
+TEST(CommandReader, EarlyCloseSucceedsWhateverTheChildDoes) {
+  RecordingSink& sink = log_sink();
+  sink.take();
+  const char* scripts[] = {
+      // Endless output: the child dies of the closed pipe.
+      "while :; do echo y; done",
+      // A child that reports the closed pipe and fails.
+      "trap '' PIPE; while echo y; do :; done; echo 'write error: Broken pipe' >&2; exit 1",
+      // Nothing more to write, then a failure with nothing on standard error.
+      "head -c 100000 /dev/zero; exit 3",
+  };
+  for (bool async : {true, false}) {
+    for (const char* script : scripts) {
+      {
+        CommandReader reader = start(shell(script), async);
+        char buffer[16];
+        auto n = reader.read(buffer);
+        ASSERT_TRUE(n.ok()) << script;
+        EXPECT_GT(n.value(), 0u) << script;
+        auto closed = reader.close();
+        EXPECT_TRUE(closed.ok()) << script << " async=" << async << ": " << closed.error().display();
+        // The second close does nothing.
+        EXPECT_TRUE(reader.close().ok()) << script;
+      }
+      {
+        // Dropped after one read: closed on drop, and nothing is logged.
+        CommandReader reader = start(shell(script), async);
+        char buffer[16];
+        ASSERT_TRUE(reader.read(buffer).ok()) << script;
+      }
+      EXPECT_EQ(sink.take(), std::vector<std::string>{}) << script << " async=" << async;
+    }
+  }
+}
+
+TEST(CommandReader, DroppedReaderWhoseCloseFailsLogsAWarning) {
+  RecordingSink& sink = log_sink();
+  sink.take();
+  // With SIGCHLD ignored, the system reaps children itself, so the reader's
+  // wait fails (no child to wait for): the close on drop fails.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous = {};
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previous), 0);
+  { CommandReader reader = start(shell("exit 0"), true); }
+  ::sigaction(SIGCHLD, &previous, nullptr);
+  const std::vector<std::string> records = sink.take();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].rfind("WARN|kelpcmd::process|", 0), 0u) << records[0];
+  EXPECT_NE(records[0].find("command_reader.cpp|"), std::string::npos) << records[0];
+  EXPECT_NE(records[0].find("No child processes"), std::string::npos) << records[0];
+
+  // The warning passes only while warnings are enabled.
+  platform::set_max_log_level(platform::LevelFilter::Error);
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previous), 0);
+  { CommandReader reader = start(shell("exit 0"), false); }
+  ::sigaction(SIGCHLD, &previous, nullptr);
+  EXPECT_EQ(sink.take(), std::vector<std::string>{});
+  platform::set_max_log_level(platform::LevelFilter::Warn);
+}
+
+TEST(CommandReader, AMegabyteOnStandardErrorNeverBlocksTheChild) {
+  for (bool async : {true, false}) {
+    {
+      CommandReader reader = start(shell("head -c 1048576 /dev/zero >&2; echo done"), async);
+      Drained drained = read_to_end(reader);
+      EXPECT_EQ(drained.out, "done\n") << "async=" << async;
+      EXPECT_FALSE(drained.error) << "async=" << async;
+    }
+    {
+      CommandReader reader = start(shell("echo start; head -c 1048576 /dev/zero | tr '\\0' x >&2; exit 1"), async);
+      Drained drained = read_to_end(reader);
+      EXPECT_EQ(drained.out, "start\n");
+      ASSERT_TRUE(drained.error) << "async=" << async;
+      const CommandError* error = drained.error->carried_as<CommandError>();
+      ASSERT_NE(error, nullptr);
+      EXPECT_EQ(error->stderr_bytes(), std::string(1048576, 'x')) << "async=" << async;
+    }
+    {
+      // Closed early while the child is still writing standard error.
+      CommandReader reader = start(shell("echo start; head -c 1048576 /dev/zero >&2; exit 1"), async);
+      char buffer[4];
+      ASSERT_TRUE(reader.read(buffer).ok());
+      EXPECT_TRUE(reader.close().ok()) << "async=" << async;
+    }
+  }
+}
+
+TEST(CommandReader, ReadersOnTwoThreadsEachSeeTheirOwnEnd) {
+  // One thread keeps starting children that stay alive until the other
+  // thread is done; if any of the other thread's pipes leaked into them, a
+  // read there would wait for an end that only comes after it: a hang.
+  std::atomic<bool> done{false};
+  std::vector<CommandReader> held;
+  std::thread holder([&] {
+    while (!done.load() && held.size() < 48) {
+      held.push_back(start(shell("echo s; exec yes"), true));
+      char buffer[2];
+      ASSERT_TRUE(held.back().read(buffer).ok());
+    }
+    while (!done.load()) std::this_thread::yield();
+  });
+  for (int i = 0; i < 200; ++i) {
+    CommandReader reader = start(shell("echo " + std::to_string(i)), i % 2 == 0);
+    Drained drained = read_to_end(reader);
+    EXPECT_EQ(drained.out, std::to_string(i) + "\n");
+    EXPECT_FALSE(drained.error);
+  }
+  done.store(true);
+  holder.join();
+  for (CommandReader& reader : held) EXPECT_TRUE(reader.close().ok());
+}
+
+TEST(CommandReader, StandardInputAsTheCommandSays) {
+  CommandReader reader = start(shell("cat; echo end"), true);
+  EXPECT_EQ(read_to_end(reader).out, "end\n");
+}
+
+}  // namespace
+}  // namespace zk::cli

@@ -1,0 +1,10 @@
+#include "cli/line_fill.h"
+
+namespace zk::cli {
+
+platform::Result<bool, platform::IoError> fill_from_command_reader(searcher::LineBuffer& buffer,
+                                                                   CommandTranscodingReader& reader) {
+  return searcher::BufferedLineReader<CommandTranscodingReader>(reader, buffer).fill();
+}
+
+}  // namespace zk::cli
