@@ -9,27 +9,20 @@
 #include <signal.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli/testing/child_tests.h"
 #include "platform/log.h"
 
 namespace zk::cli {
 namespace {
 
 using platform::ChildCommand;
-
-ChildCommand shell(std::string script) {
-  ChildCommand command;
-  command.program = "/bin/sh";
-  command.arguments = {"-c", std::move(script)};
-  command.stdin_source = platform::ChildStdin::Null;
-  return command;
-}
+using testing::shell;
 
 CommandReader start(const ChildCommand& command, bool async) {
   auto reader = CommandReaderBuilder().read_stderr_async(async).spawn(command);
@@ -62,31 +55,9 @@ Drained read_to_end(CommandReader& reader) {
 
 std::string dashes() { return std::string(79, '-'); }
 
-class RecordingSink final : public platform::LogSink {
- public:
-  bool is_enabled(const platform::LogMetadata&) const override { return true; }
-  void write_record(const platform::LogRecord& record) const override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    records_.push_back(std::string(platform::log_level_name(record.level)) + "|" + std::string(record.target) + "|" +
-                       std::string(record.file.value_or("")) + "|" + std::string(record.message));
-  }
-  void flush_output() const override {}
-  std::vector<std::string> take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(records_, {});
-  }
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::vector<std::string> records_;
-};
-
-RecordingSink& log_sink() {
-  static RecordingSink sink;
-  static const bool installed = platform::install_log_sink(sink).ok();
-  EXPECT_TRUE(installed);
+testing::RecordingSink& log_sink() {
   platform::set_max_log_level(platform::LevelFilter::Warn);
-  return sink;
+  return testing::recording_log_sink();
 }
 
 TEST(CommandReader, ReadToTheEnd) {
@@ -160,7 +131,7 @@ TEST(CommandReader, StartFailureIsAnIoError) {
 }
 
 TEST(CommandReader, EarlyCloseSucceedsWhateverTheChildDoes) {
-  RecordingSink& sink = log_sink();
+  testing::RecordingSink& sink = log_sink();
   sink.take();
   const char* scripts[] = {
       // Endless output: the child dies of the closed pipe.
@@ -195,7 +166,7 @@ TEST(CommandReader, EarlyCloseSucceedsWhateverTheChildDoes) {
 }
 
 TEST(CommandReader, DroppedReaderWhoseCloseFailsLogsAWarning) {
-  RecordingSink& sink = log_sink();
+  testing::RecordingSink& sink = log_sink();
   sink.take();
   // With SIGCHLD ignored, the system reaps children itself, so the reader's
   // wait fails (no child to wait for): the close on drop fails.

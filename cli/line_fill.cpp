@@ -7,4 +7,9 @@ platform::Result<bool, platform::IoError> fill_from_command_reader(searcher::Lin
   return searcher::BufferedLineReader<CommandTranscodingReader>(reader, buffer).fill();
 }
 
+platform::Result<bool, platform::IoError> fill_from_decompression_reader(searcher::LineBuffer& buffer,
+                                                                         DecompressionTranscodingReader& reader) {
+  return searcher::BufferedLineReader<DecompressionTranscodingReader>(reader, buffer).fill();
+}
+
 }  // namespace zk::cli

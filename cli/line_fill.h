@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/command_reader.h"
+#include "cli/decompression.h"
 #include "platform/io_error.h"
 #include "platform/result.h"
 #include "searcher/encoding/transcoding_reader.h"
@@ -12,9 +13,14 @@
 namespace zk::cli {
 
 using CommandTranscodingReader = searcher::encoding::TranscodingReader<CommandReader>;
+using DecompressionTranscodingReader = searcher::encoding::TranscodingReader<DecompressionReader>;
 
 // BufferedLineReader::fill over a command's output.
 platform::Result<bool, platform::IoError> fill_from_command_reader(searcher::LineBuffer& buffer,
                                                                    CommandTranscodingReader& reader);
+
+// BufferedLineReader::fill over a decompression reader.
+platform::Result<bool, platform::IoError> fill_from_decompression_reader(searcher::LineBuffer& buffer,
+                                                                         DecompressionTranscodingReader& reader);
 
 }  // namespace zk::cli

@@ -3,6 +3,8 @@
 // that fails turns the fill that meets the end into the child's error.
 #include "cli/line_fill.h"
 
+#include "cli/testing/child_tests.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,13 +12,7 @@
 namespace zk::cli {
 namespace {
 
-platform::ChildCommand shell(std::string script) {
-  platform::ChildCommand command;
-  command.program = "/bin/sh";
-  command.arguments = {"-c", std::move(script)};
-  command.stdin_source = platform::ChildStdin::Null;
-  return command;
-}
+using testing::shell;
 
 // The searchable windows of every fill, concatenated, and the fill error.
 struct Filled {

@@ -12,33 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/testing/child_tests.h"
 #include "platform/testing/scratch_directory.h"
 
 namespace zk::cli {
 namespace {
 
-// Sets PATH for one scope and restores it after.
-class PathVariable {
- public:
-  explicit PathVariable(std::optional<std::string> value) {
-    if (const char* old = ::getenv("PATH")) saved_ = old;
-    if (value) {
-      ::setenv("PATH", value->c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-  }
-  ~PathVariable() {
-    if (saved_) {
-      ::setenv("PATH", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using testing::PathVariable;
 
 std::string lookup(std::string_view program) {
   auto found = find_program_on_path(program);
