@@ -3,7 +3,8 @@
 // byte offsets, and coloured lines, for random ASCII texts and patterns on
 // which leftmost-first and leftmost-longest matching agree, empty matches
 // included. Skipped, saying so, when grep is missing. Then multi-line
-// search through the real searcher and matcher into each layout.
+// search through the real searcher and matcher into each layout, and the
+// re-search window reaching past a multi-line event.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -161,6 +162,25 @@ TEST(RegexPrinterMultiLine, SearchedEventsThroughEachLayout) {
     for (std::size_t at; (at = got.find("\x1b[0m")) != std::string::npos;) got.replace(at, 4, ">");
     EXPECT_EQ(got, row.expected) << row.name << ": expected " << shown(row.expected) << ", got " << shown(got);
   }
+}
+
+// The re-search of a multi-line event sees up to 128 bytes past it: a
+// pattern ending in a word boundary after the line feed matches at the
+// event's end because the next line starts with a letter, and so does the
+// coloured run; with a space there it would not.
+TEST(RegexPrinterMultiLine, LookAheadPastTheEvent) {
+  auto built = RegexBackedMatcherBuilder::build(RegexBackedConfig{}, std::vector<std::string>{"o\\n\\b"});
+  ASSERT_TRUE(built.ok());
+  const RegexBackedMatcher matcher = std::move(built).value();
+  LineSearcherConfig config;
+  config.multi_line = true;
+  auto searcher = make_searcher(config);
+  const PrinterColors colors = PrinterColors::from_rules({ColorSpecRule::parse("match:fg:red").value()});
+  auto printer = StandardPrinterBuilder().set_colors(colors).set_with_filename(false).build(PrintBuffer::ansi());
+  auto sink = printer.sink_with_path(matcher, "m");
+  ASSERT_TRUE(searcher.search_slice(matcher, std::string_view("foo\nbar\nzo\n bar\n"), sink).ok());
+  EXPECT_EQ(printer.writer().inner().text(), "fo\x1b[0m\x1b[31mo\x1b[0m\n")
+      << shown(std::string(printer.writer().inner().text()));
 }
 
 }  // namespace
