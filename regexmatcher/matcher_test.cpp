@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "matcher/captures.h"
+#include "regex/meta/build_error.h"
+#include "regex/nfa/build_error.h"
 #include "regex/syntax/ast/parser.h"
 #include "regex/syntax/ast/pattern_text.h"
 #include "regex/syntax/error.h"
@@ -205,7 +207,16 @@ TEST(RegexBackedBuild, ErrorTexts) {
   RegexBackedConfig small = lf_config();
   small.size_limit = 1000;
   EXPECT_EQ(error_text(small, {"\\w{50}"}), "compiled regex exceeds size limit of 1000");
-  EXPECT_EQ(error_text(lf_config(), {"(?:\\w{100}){300}"}), "compiled regex exceeds size limit of 104857600");
+  // The default limit's text, and the other build errors' texts.
+  EXPECT_EQ(RegexBackedConfig().size_limit, 104857600u);
+  EXPECT_EQ(RegexBackedError::from_build_error(regex::meta::BuildError::nfa(
+                regex::nfa::thompson::BuildError::exceeded_size_limit(RegexBackedConfig().size_limit)))
+                .display(),
+            "compiled regex exceeds size limit of 104857600");
+  EXPECT_EQ(RegexBackedError::from_build_error(
+                regex::meta::BuildError::nfa(regex::nfa::thompson::BuildError::too_many_patterns(1u << 31)))
+                .display(),
+            "error building NFA");
 
   struct Row {
     RegexBackedError error;
@@ -429,6 +440,30 @@ TEST(RegexBackedSearch, CandidateSearchWithoutTheLiteralsNeverRunsTheRegex) {
   ASSERT_NE(m.fast_line_regex(), nullptr);
   EXPECT_EQ(m.find_candidate_line("no such line\nnor here\n").value(), std::nullopt);
   EXPECT_EQ(m.regex().caches_created(), 0u);
+}
+
+}  // namespace
+}  // namespace zk::regexmatcher
+
+namespace zk::regexmatcher {
+namespace {
+
+TEST(RegexBackedDeep, NestedGroupsBuildAndSearchWithinASmallStack) {
+  // Alternations and concatenations nested 3,000 deep: the strip, the ban,
+  // the byte set and the required literals walk the expression without
+  // recursing per level.
+  const std::size_t depth = 1500;
+  RegexBackedConfig config = lf_config();
+  config.nest_limit = 10000;
+  config.ban = 0;
+  std::string open;
+  for (std::size_t i = 0; i < depth; ++i) open += "a(?:b|";
+  const std::string close(depth, ')');
+  const RegexBackedMatcher m = must_build(config, {open + "[\\nc]x\\w+" + close});
+  EXPECT_TRUE(matches(m, "zz ab"));
+  EXPECT_FALSE(matches(m, "zz ac"));
+  EXPECT_EQ(error_text(config, {open + "c\\n" + close}), "the literal \"\\n\" is not allowed in a regex");
+  EXPECT_EQ(error_text(config, {open + "c\\x00" + close}), "pattern contains \"\\0\" but it is impossible to match");
 }
 
 }  // namespace
