@@ -1,38 +1,43 @@
 #include "core/documents.h"
 
+#include "core/flags/complete/complete.h"
+#include "core/flags/doc/help.h"
+#include "core/flags/doc/man.h"
 #include "core/flags/doc/version.h"
+#include "core/run.h"
+#include "platform/fatal.h"
 
 namespace zk::core {
-namespace {
 
-platform::Error not_built(const char* what) { return platform::Error(std::string(what) + " is not built yet"); }
-
-}  // namespace
-
-platform::Result<SpecialText, platform::Error> special_mode_text(flags::SpecialMode mode) {
+SpecialText special_mode_text(flags::SpecialMode mode) {
   switch (mode) {
-    case flags::SpecialMode::HelpShort: return platform::make_err(not_built("the short help"));
-    case flags::SpecialMode::HelpLong: return platform::make_err(not_built("the long help"));
-    case flags::SpecialMode::VersionShort: return SpecialText{flags::doc::render_short_version(), 0};
-    case flags::SpecialMode::VersionLong: return platform::make_err(not_built("the long version"));
+    case flags::SpecialMode::HelpShort: return {flags::doc::render_short_help(), 0};
+    case flags::SpecialMode::HelpLong: return {flags::doc::render_long_help(), 0};
+    case flags::SpecialMode::VersionShort: return {flags::doc::render_short_version(), 0};
+    case flags::SpecialMode::VersionLong: return {flags::doc::render_long_version(), 0};
     case flags::SpecialMode::VersionPCRE2: {
       flags::doc::Pcre2Version notice = flags::doc::render_pcre2_version();
-      return SpecialText{std::move(notice.text), notice.available ? 0u : 1u};
+      return {std::move(notice.text), notice.available ? 0u : 1u};
     }
   }
   platform::fatal_internal_error("special mode out of range");
 }
 
-platform::Result<unsigned, platform::Error> run_generate(flags::GenerateMode mode) {
+std::string generated_text(flags::GenerateMode mode) {
   switch (mode) {
-    case flags::GenerateMode::Man: return platform::make_err(not_built("the manual page"));
-    case flags::GenerateMode::CompleteBash: return platform::make_err(not_built("the bash completion script"));
-    case flags::GenerateMode::CompleteZsh: return platform::make_err(not_built("the zsh completion script"));
-    case flags::GenerateMode::CompleteFish: return platform::make_err(not_built("the fish completion script"));
-    case flags::GenerateMode::CompletePowerShell:
-      return platform::make_err(not_built("the PowerShell completion script"));
+    case flags::GenerateMode::Man: return flags::doc::render_man_page();
+    case flags::GenerateMode::CompleteBash: return flags::complete::render_bash_completion();
+    case flags::GenerateMode::CompleteZsh: return flags::complete::render_zsh_completion();
+    case flags::GenerateMode::CompleteFish: return flags::complete::render_fish_completion();
+    case flags::GenerateMode::CompletePowerShell: return flags::complete::render_powershell_completion();
   }
   platform::fatal_internal_error("generate mode out of range");
+}
+
+platform::Result<unsigned, platform::Error> run_generate(flags::GenerateMode mode) {
+  auto printed = print_document(generated_text(mode));
+  if (!printed.ok()) return std::move(printed).take_error();
+  return 0u;
 }
 
 }  // namespace zk::core

@@ -1,7 +1,6 @@
 // The documents the program prints instead of searching: the texts of the
-// special modes and the --generate kinds. The short version and the PCRE2
-// notice exist; the help texts, the long version, the manual page and the
-// completion scripts are not built yet, and asking for one fails saying so.
+// special modes (help, version, PCRE2 notice) and the --generate kinds
+// (manual page and the four completion scripts).
 #pragma once
 
 #include <string>
@@ -18,11 +17,15 @@ struct SpecialText {
   unsigned status;
 };
 
-// The text `mode` prints, or why it cannot be printed yet.
-platform::Result<SpecialText, platform::Error> special_mode_text(flags::SpecialMode mode);
+// The text `mode` prints: 0 with it, 1 for the PCRE2 notice, since PCRE2 is
+// not available.
+SpecialText special_mode_text(flags::SpecialMode mode);
 
-// Prints the document `mode` names and returns the exit status; a failed
-// write, or a document not built yet, is the error.
+// The text of the --generate kind `mode`.
+std::string generated_text(flags::GenerateMode mode);
+
+// Prints the document `mode` names and returns the exit status 0; a failed
+// write is the error.
 platform::Result<unsigned, platform::Error> run_generate(flags::GenerateMode mode);
 
 }  // namespace zk::core

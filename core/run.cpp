@@ -30,11 +30,10 @@ platform::Result<ExitStatus, platform::Error> run(ParseOutcome outcome) {
   switch (outcome.kind()) {
     case ParseOutcome::Kind::Error: return platform::make_err(std::move(outcome.error()));
     case ParseOutcome::Kind::Special: {
-      auto special = special_mode_text(outcome.special());
-      if (!special.ok()) return std::move(special).take_error();
-      auto printed = print_document(special.value().text);
+      SpecialText special = special_mode_text(outcome.special());
+      auto printed = print_document(special.text);
       if (!printed.ok()) return std::move(printed).take_error();
-      return special.value().status;
+      return special.status;
     }
     case ParseOutcome::Kind::Args: break;
   }

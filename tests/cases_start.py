@@ -20,16 +20,6 @@ CASES = [
     Case("special flag after -- is a path", ["--", "-V"], stderr=NOT_SEARCHING, status=2),
     Case("special mode reads no standard input", ["-V"], stdin=b"pattern\n", stdout=VERSION),
 
-    # Texts not built yet fail saying so.
-    Case("short help inside a cluster", ["-nh"], stderr=b"zk: the short help is not built yet\n", status=2),
-    Case("long help", ["--help"], stderr=b"zk: the long help is not built yet\n", status=2),
-    Case("long version", ["--version"], stderr=b"zk: the long version is not built yet\n", status=2),
-    Case("last special flag wins: short help", ["-V", "-h"], stderr=b"zk: the short help is not built yet\n",
-         status=2),
-    Case("manual page", ["--generate", "man"], stderr=b"zk: the manual page is not built yet\n", status=2),
-    Case("completion script", ["--generate=complete-fish"],
-         stderr=b"zk: the fish completion script is not built yet\n", status=2),
-
     # A flag error anywhere wins over a special flag.
     Case("error after a special flag", ["-V", "--colour"],
          stderr=b"zk: unrecognized flag --colour\n\nsimilar flags that are available: --color\n", status=2),

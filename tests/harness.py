@@ -8,7 +8,9 @@ may write files into its directory first and may name one of them as the
 configuration file. Standard output or standard error may be a pipe whose
 reader has already gone. The exact standard output, standard error and
 exit status are compared; "@DIR@" in any expected text or argument stands
-for the case's directory."""
+for the case's directory. An expected standard output may also be a
+function of the bytes that came, returning None when they are right and a
+text saying what is wrong otherwise (for documents too long to spell out)."""
 
 import dataclasses
 import os
@@ -23,7 +25,7 @@ DIR_TOKEN = "@DIR@"
 class Case:
     name: str
     args: list
-    stdout: bytes = b""
+    stdout: object = b""
     stderr: bytes = b""
     status: int = 0
     env: dict = dataclasses.field(default_factory=dict)
@@ -82,9 +84,16 @@ def run_case(binary, case, timeout=60):
                     os.close(end)
         failures = []
         got = {"stdout": result.stdout or b"", "stderr": result.stderr or b"", "status": result.returncode}
-        want = {"stdout": substitute(case.stdout, directory), "stderr": substitute(case.stderr, directory),
-                "status": case.status}
-        for what in ("status", "stdout", "stderr"):
+        if callable(case.stdout):
+            problem = case.stdout(got["stdout"])
+            if problem is not None:
+                failures.append(f"stdout: {problem}")
+            checked = ("status", "stderr")
+        else:
+            checked = ("status", "stdout", "stderr")
+        want = {"stdout": None if callable(case.stdout) else substitute(case.stdout, directory),
+                "stderr": substitute(case.stderr, directory), "status": case.status}
+        for what in checked:
             if got[what] != want[what]:
                 failures.append(f"{what}: expected {want[what]!r}, got {got[what]!r}")
         return failures

@@ -55,6 +55,9 @@ class Flag {
   };
 
   constexpr explicit Flag(const Properties& properties) : p_(properties) {}
+  // `flag` with its summary line and long description.
+  constexpr Flag(const Flag& flag, std::string_view summary, std::string_view description)
+      : p_(flag.p_), summary_(summary), description_(description) {}
 
   // 1. The flag type's name, as in "AfterContext", and nothing else.
   std::string debug() const { return std::string(p_.type_name); }
@@ -79,10 +82,11 @@ class Flag {
   }
   // 8. The help section.
   constexpr HelpCategory help_category() const { return p_.category; }
-  // 9. The one-line description of the short help (empty for now).
-  constexpr std::string_view summary_line() const { return {}; }
-  // 10. The long description with its markup (empty for now).
-  constexpr std::string_view long_description() const { return {}; }
+  // 9. The one-line description of the short help and the completions.
+  constexpr std::string_view summary_line() const { return summary_; }
+  // 10. The long description in the roff-like markup, beginning and ending
+  // with a newline.
+  constexpr std::string_view long_description() const { return description_; }
   // 11. The accepted values when they are a fixed set; empty otherwise.
   constexpr std::span<const std::string_view> allowed_values() const { return p_.choices; }
   // 12. What completion offers for the value.
@@ -92,6 +96,8 @@ class Flag {
 
  private:
   Properties p_;
+  std::string_view summary_;
+  std::string_view description_;
 };
 
 }  // namespace zk::core::flags

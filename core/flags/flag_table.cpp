@@ -6,7 +6,9 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
+#include "core/flags/flag_texts.h"
 #include "core/flags/handlers.h"
 
 namespace zk::core::flags {
@@ -22,7 +24,7 @@ constexpr std::string_view kChoicesGenerate[] = {"man", "complete-bash", "comple
 constexpr std::string_view kChoicesSort[] = {"none", "path", "modified", "accessed", "created"};
 
 // clang-format off
-constexpr std::array<Flag, kFlagCount> kFlags = {
+constexpr std::array<Flag, kFlagCount> kBareFlags = {
     /*   0 */ Flag({"Regexp", "regexp", 'e', {}, {}, "PATTERN", HelpCategory::Input, {}, CompletionKind::Other, handlers::apply_regexp}),
     /*   1 */ Flag({"File", "file", 'f', {}, {}, "PATTERNFILE", HelpCategory::Input, {}, CompletionKind::Filename, handlers::apply_file}),
     /*   2 */ Flag({"AfterContext", "after-context", 'A', {}, {}, "NUM", HelpCategory::Output, {}, CompletionKind::Other, handlers::apply_after_context}),
@@ -129,6 +131,13 @@ constexpr std::array<Flag, kFlagCount> kFlags = {
     /* 103 */ Flag({"SortFiles", "sort-files", '\0', {}, "no-sort-files", {}, HelpCategory::Output, {}, CompletionKind::Other, handlers::apply_sort_files}),
 };
 // clang-format on
+
+template <std::size_t... I>
+constexpr std::array<Flag, kFlagCount> with_texts(std::index_sequence<I...>) {
+  return {Flag(kBareFlags[I], texts::kSummaries[I], texts::kDescriptions[I])...};
+}
+
+constexpr std::array<Flag, kFlagCount> kFlags = with_texts(std::make_index_sequence<kFlagCount>());
 
 constexpr bool names_are_distinct() {
   std::array<std::string_view, 2 * kFlagCount + 8> names{};

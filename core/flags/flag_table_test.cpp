@@ -223,8 +223,13 @@ TEST(FlagTable, CategoriesAndCompletionKinds) {
     ++per_category[flag.help_category()];
     if (flag.completion_kind() != CompletionKind::Other) per_kind[flag.completion_kind()].push_back(flag.debug());
     if (!flag.allowed_values().empty()) with_choices.push_back(flag.debug());
-    EXPECT_TRUE(flag.summary_line().empty());
-    EXPECT_TRUE(flag.long_description().empty());
+    std::string_view summary = flag.summary_line();
+    EXPECT_TRUE(!summary.empty() && summary.back() == '.' &&
+                ((summary[0] >= 'A' && summary[0] <= 'Z') || summary.starts_with("(DEPRECATED) ")))
+        << flag.debug() << ": " << summary;
+    std::string_view description = flag.long_description();
+    EXPECT_TRUE(description.size() > 2 && description.front() == '\n' && description.back() == '\n')
+        << flag.debug();
   }
   EXPECT_EQ(per_category[HelpCategory::Input], 5);
   EXPECT_EQ(per_category[HelpCategory::Search], 24);

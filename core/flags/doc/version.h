@@ -1,5 +1,5 @@
-// The short version text and the PCRE2 notice: the two one-line texts of
-// the special modes -V and --pcre2-version.
+// The version texts and the PCRE2 notice of the special modes -V,
+// --version and --pcre2-version.
 #pragma once
 
 #include <string>
@@ -21,5 +21,17 @@ struct Pcre2Version {
 
 // "PCRE2 is not available in this build of zarnok.\n", not available.
 Pcre2Version render_pcre2_version();
+
+// The short version, the optional features ("features:-pcre2"), the
+// processor features the build assumes ("simd(compile):", from the
+// compiler's own target macros) and those the processor reports
+// ("simd(runtime):", the detection that picks the vector kernels), then the
+// PCRE2 notice.
+std::string render_long_version();
+
+// The "simd(compile):" and "simd(runtime):" lists, such as
+// "+SSE2,-SSSE3,-AVX2".
+std::string compile_simd_features();
+std::string runtime_simd_features();
 
 }  // namespace zk::core::flags::doc
