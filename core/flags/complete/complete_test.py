@@ -10,7 +10,9 @@
 - Completing in the shells: bash offers names and choices and leaves the
   user's variables alone (a completion in an interactive bash keeps an
   earlier `cmd`); fish offers names, choices, negations after their flag and
-  the encoding labels.
+  the encoding labels; an interactive zsh (driven through a pseudo-terminal)
+  completes names, values, encodings, colour specs, and honours a group that
+  excludes the option already given.
 - PowerShell has no interpreter here: its script gets structural checks.
 
 Usage: complete_test.py ZK DOC_DRIVER"""
@@ -237,6 +239,63 @@ def check_zsh(script, path, rows, fish_script):
         fail(f"zsh specs against the table: missing {sorted(want - names)}, extra {sorted(names - want)}")
 
 
+ZSH_DRIVER = r"""
+zmodload zsh/zpty
+zpty z zsh -f -i
+zpty -w z "PS1=''; fpath=($FUNCTIONS \$fpath); autoload -Uz compinit; compinit -u -D; setopt nobeep"
+for probe in "$@"; do
+  zpty -n -w z "$probe"$'\t'
+  sleep 1
+  zpty -n -w z $'\C-e'" ZK''END"$'\C-a'"print -r -- "$'\n'
+  out=''
+  # Keys are read in order, so the marker comes back once completion is done;
+  # wait for it patiently on a loaded machine.
+  for (( tries = 0; tries < 300; tries++ )); do
+    if zpty -r -t z chunk 2>/dev/null; then
+      out+=$chunk
+      [[ $out == *$'\n'*ZKEND* ]] && break
+    else
+      sleep 0.1
+    fi
+  done
+  print -r -- "${${(f)out//$'\r'/}[-1]}"
+done
+zpty -d z
+"""
+
+
+def check_zsh_live(script):
+    if not shutil.which("zsh"):
+        return
+    probes = {
+        "zk --generate complete-z": "zk --generate complete-zsh",
+        "zk --no-ignore-gl": "zk --no-ignore-global",
+        "zk -E utf-16l": "zk -E utf-16le",
+        "zk --colors match:fg:mag": "zk --colors match:fg:magenta",
+        "zk --sortr mod": "zk --sortr modified",
+        "zk --max-dep": "zk --max-depth",
+        "zk -i --ignore-ca": "zk -i --ignore-ca",
+    }
+    home = tempfile.mkdtemp(prefix=f"zk_zsh_{os.getpid()}_")
+    try:
+        functions = os.path.join(home, "functions")
+        os.mkdir(functions)
+        with open(os.path.join(functions, "_zk"), "w") as f:
+            f.write(script)
+        driver = os.path.join(home, "driver.zsh")
+        with open(driver, "w") as f:
+            f.write(ZSH_DRIVER)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "ZDOTDIR": home,
+               "FUNCTIONS": functions, "TERM": "dumb"}
+        status, out, err = run("zsh", "-f", driver, *probes, env=env)
+        lines = [" ".join(re.sub(r"\x1b\[[0-9;?]*[a-zA-Z]", "", line).split()) for line in out.splitlines()]
+        for (probe, want), got in zip(probes.items(), lines + [""] * len(probes)):
+            if got != want + " ZKEND":
+                fail(f"zsh completing {probe!r}: expected {want!r}, got {got!r} (stderr {err!r})")
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def main():
     zk, driver = sys.argv[1], sys.argv[2]
     rows = table(driver)
@@ -258,6 +317,7 @@ def main():
         check_fish(scripts["fish"], paths["fish"], rows)
         check_powershell(scripts["powershell"], rows)
         check_zsh(scripts["zsh"], paths["zsh"], rows, scripts["fish"])
+        check_zsh_live(scripts["zsh"])
     finally:
         shutil.rmtree(directory, ignore_errors=True)
     for failure in FAILURES:
