@@ -1,6 +1,7 @@
 // Fuzz target: globs with their options and paths from the input. Each glob
-// is parsed (errors must display), classified and compiled alone; the set
-// of the globs that parsed is built and every path is matched through it.
+// is parsed (errors must display), classified and compiled alone (a glob
+// that parses must compile); the set of the globs that parsed is built and
+// every path is matched through it.
 // The set's matches must be exactly the globs whose own regex matches, and
 // its yes-or-no answer must agree (paths ending in "/" or ".." excepted:
 // the sets' file-name rules decide there).
@@ -40,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t at = 1;
   std::vector<GlobPattern> globs;
   std::vector<zk::regex::meta::Regex> regexes;
-  bool all_compiled = true;
   for (std::size_t i = 0; i < count && at + 2 <= size; ++i) {
     const std::uint8_t bits = data[at];
     const std::size_t len = std::min<std::size_t>(data[at + 1] % 33, size - at - 2);
@@ -59,15 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)glob.value().classify();
     (void)tokens_debug(glob.value().tokens());
+    // At most 32 bytes stay far below the nest and size limits: a glob that
+    // parses must give a regex that compiles.
     auto regex = compile_glob_regex(glob.value().regex());
-    if (!regex.ok()) {
-      all_compiled = false;
-      continue;
-    }
+    if (!regex.ok()) fail("regex of glob does not compile: " + glob.value().regex() + ": " + regex.error().display());
     globs.push_back(std::move(glob).value());
     regexes.push_back(std::move(regex).value());
   }
-  if (!all_compiled) return 0;
   MultiGlobBuilder builder;
   for (const GlobPattern& glob : globs) builder.add(glob);
   auto set = builder.build();

@@ -228,6 +228,30 @@ TEST(MultiGlobTest, RegexFailuresAreErrorValues) {
   EXPECT_EQ(first.error().display(), "error parsing glob '" + regex_text + "': error parsing pattern 0");
 }
 
+// Every class range that parses compiles: ASCII, two-, three- and four-byte
+// characters and raw bytes as range ends, in every pairing. A range is
+// refused exactly when its end's bytes sort below its start's.
+TEST(MultiGlobTest, EveryParsedClassRangeCompiles) {
+  const std::vector<std::string> ends = {"!",        "a",        "\x7f",     "\u00e9",     "\u07ff",
+                                         "\u0800",   "\ue000",   "\uffff",   "\U00010000", "\U0010ffff",
+                                         "\x80",     "\xa9",     "\xbf",     "\xc3",       "\xe0",
+                                         "\xf0",     "\xf5",     "\xff"};
+  for (const std::string& start : ends) {
+    for (const std::string& end : ends) {
+      const std::string glob = "[" + start + "-" + end + "]";
+      SCOPED_TRACE("glob \"" + glob + "\"");
+      auto built = GlobPatternBuilder(glob).build();
+      EXPECT_EQ(built.ok(), start <= end);
+      if (!built.ok()) {
+        EXPECT_EQ(built.error().kind().tag, GlobErrorTag::InvalidRange);
+        continue;
+      }
+      auto regex = compile_glob_regex(built.value().regex());
+      EXPECT_TRUE(regex.ok()) << "regex " << built.value().regex() << ": " << regex.error().display();
+    }
+  }
+}
+
 TEST(MultiGlobTest, OversizedRegexSetIsAnErrorValue) {
   // 150,000 classes of two byte ranges each: the NFA is past 10 MiB.
   std::string big;

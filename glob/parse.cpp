@@ -9,6 +9,7 @@
 // without its ']' is, when allowed, a literal '[' after which every '[' of
 // the glob is literal, so the parse stays linear.
 #include <optional>
+#include <string>
 #include <span>
 
 #include "glob/pattern.h"
@@ -43,6 +44,17 @@ std::vector<char32_t> decode_glob(std::string_view glob) {
 }
 
 constexpr bool is_separator(char32_t c) { return c == '/' || c == '\\'; }
+
+// Whether range end `end` sorts below `start`, comparing their bytes. Under
+// "(?-u)" the regex range runs from the start's last byte to the end's
+// first; in byte order that is never backwards, also when a raw byte meets
+// a multi-byte character ("[\xc3\xa9-\x80]" would not compile).
+bool end_below_start(char32_t start, char32_t end) {
+  std::string start_bytes, end_bytes;
+  append_glob_char(start, start_bytes);
+  append_glob_char(end, end_bytes);
+  return end_bytes < start_bytes;
+}
 
 class Parser {
  public:
@@ -198,7 +210,7 @@ class Parser {
         CharRange& last = ranges.back();
         last.end = c;
         in_range = false;
-        if (last.end < last.start) return fail(GlobErrorKind::invalid_range(last.start, last.end));
+        if (end_below_start(last.start, last.end)) return fail(GlobErrorKind::invalid_range(last.start, last.end));
       } else {
         ranges.push_back(CharRange{c, c});
       }

@@ -5,9 +5,10 @@
 // A glob text is a byte string. It is read one character at a time: a valid
 // UTF-8 sequence is one Unicode scalar value, and any other byte is a
 // character of its own, kept as the "raw byte" value kRawByteBase + byte
-// (a surrogate code point, which no valid sequence decodes to). Raw bytes
-// compare above every character below U+DC80 and translate back to the one
-// byte.
+// (a surrogate code point, which no valid sequence decodes to), and
+// translates back to the one byte. A class range compares its two ends by
+// their bytes (for scalar values the same as by value), so a range that
+// parses is a valid byte range in the regex text.
 //
 // Both '/' and '\' count as separators when "**" is read, but the regex text
 // speaks of '/' only: paths are matched as byte strings whose only separator

@@ -89,6 +89,10 @@ const Case kCases[] = {
      "WholeLiteral(\"a\xff" "b\")"},
     {"[\xfe-\xff]", "", "[CharClass(['\\xfe'-'\\xff'])]", "(?-u)^[\\xfe-\\xff]$", "FullRegex"},
     {"\xc3", "", "[Literal('\\xc3')]", "(?-u)^\\xc3$", "WholeLiteral(\"\xc3\")"},
+    // A raw byte sorts against a character by the character's bytes.
+    {"[\x80-\u00e9]", "", "[CharClass(['\\x80'-'\u00e9'])]", "(?-u)^[\\x80-\\xc3\\xa9]$", "FullRegex"},
+    {"[\xc3-\u00e9]", "", nullptr, "(?-u)^[\\xc3-\\xc3\\xa9]$", "FullRegex"},
+    {"[\U0001F600-\xff]", "", nullptr, "(?-u)^[\\xf0\\x9f\\x98\\x80-\\xff]$", "FullRegex"},
     {"[.]", "", "[CharClass(['.'])]", "(?-u)^[\\.]$", "FullRegex"},
     {"a+b", "", nullptr, "(?-u)^a\\+b$", "WholeLiteral(\"a+b\")"},
     {"#$&()|~^", "", nullptr, "(?-u)^\\#\\$\\&\\(\\)\\|\\~\\^$", "WholeLiteral(\"#$&()|~^\")"},
@@ -150,6 +154,9 @@ const ErrorCase kErrors[] = {
     {"[z-a]", "", "error parsing glob '[z-a]': invalid range; 'z' > 'a'"},
     {"[a--]", "", "error parsing glob '[a--]': invalid range; 'a' > '-'"},
     {"[\xff-a]", "", "error parsing glob '[\xff-a]': invalid range; '\xff' > 'a'"},
+    // Range ends compare by their bytes, raw bytes included.
+    {"[\u00e9-\x80]", "", "error parsing glob '[\u00e9-\x80]': invalid range; '\u00e9' > '\x80'"},
+    {"[\xff-\U0001F600]", "", "error parsing glob '[\xff-\U0001F600]': invalid range; '\xff' > '\U0001F600'"},
     {"}", "", "error parsing glob '}': unopened alternate group; missing '{' (maybe escape '}' with '[}]'?)"},
     {"{a}}", "", "error parsing glob '{a}}': unopened alternate group; missing '{' (maybe escape '}' with '[}]'?)"},
     {"{a", "", "error parsing glob '{a': unclosed alternate group; missing '}' (maybe escape '{' with '[{]'?)"},
