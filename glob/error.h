@@ -45,13 +45,16 @@ struct GlobErrorKind {
   // Appends the kind's display text ("unclosed character class; missing
   // ']'", "invalid range; 'z' > 'a'", a regex error's message, ...).
   void fmt_display(std::string& out) const;
+  // The same display text as a new string.
   std::string display() const;
 
   friend bool operator==(const GlobErrorKind&, const GlobErrorKind&) = default;
 };
 
+// Why a glob could not be parsed or a glob set could not be built.
 class GlobError {
  public:
+  // An error about `glob` (none for errors of a whole set) of kind `kind`.
   GlobError(std::optional<std::string> glob, GlobErrorKind kind) : glob_(std::move(glob)), kind_(std::move(kind)) {}
 
   // The glob text the error is about, when there is one.
@@ -61,6 +64,7 @@ class GlobError {
   // "error parsing glob '{glob}': {kind}", or the kind's text alone when
   // there is no glob text.
   void fmt_display(std::string& out) const;
+  // The same display text as a new string.
   std::string display() const;
   // "GlobError { glob: Some(\"[a\"), kind: UnclosedClass }", for tests and
   // internal messages.

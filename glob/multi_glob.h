@@ -148,6 +148,7 @@ class MultiGlob {
 
   // The number of globs the set was built from.
   std::size_t len() const { return glob_count_; }
+  // Whether the set was built from no globs (and so never matches).
   bool is_empty() const { return glob_count_ == 0; }
 
   // One line per matcher, in search order ("extension map: 2 keys", ...),
@@ -169,6 +170,7 @@ class MultiGlobBuilder {
     globs_.push_back(std::move(glob));
     return *this;
   }
+  // The number of globs added so far.
   std::size_t len() const { return globs_.size(); }
 
   // The set of the globs added so far (the builder is unchanged), or the

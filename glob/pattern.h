@@ -94,6 +94,7 @@ struct GlobToken {
   std::vector<CharRange> ranges;
   std::vector<GlobTokens> branches;
 
+  // A token of the given kind with its payload and nothing else.
   static GlobToken literal(char32_t c) { return GlobToken{GlobTokenKind::Literal, c, false, {}, {}}; }
   static GlobToken of(GlobTokenKind kind) { return GlobToken{kind, 0, false, {}, {}}; }
   static GlobToken char_class(bool negated, std::vector<CharRange> ranges) {
@@ -110,6 +111,7 @@ struct GlobToken {
 // CharClass(!['a'-'c']), Alternation([[Literal('x')], []])]", characters
 // as UTF-8, raw bytes as '\xNN'.
 void append_tokens_debug(const GlobTokens& tokens, std::string& out);
+// The same debug form as a new string.
 std::string tokens_debug(const GlobTokens& tokens);
 
 // How a glob set matches one glob.
@@ -155,7 +157,9 @@ class GlobPattern {
   const std::string& glob() const { return glob_; }
   // The regex text matching the same paths (always ASCII).
   const std::string& regex() const { return regex_; }
+  // The options the glob was parsed with.
   const GlobParseOptions& options() const { return options_; }
+  // The parsed tokens, in the order written.
   const GlobTokens& tokens() const { return tokens_; }
 
   // The cheapest way of matching this glob inside a glob set.
@@ -175,8 +179,11 @@ class GlobPattern {
 // The text and options of a glob to parse.
 class GlobPatternBuilder {
  public:
+  // The glob `glob` (copied) with every option off.
   explicit GlobPatternBuilder(std::string_view glob) : glob_(glob) {}
 
+  // Sets all five options at once, or one at a time; each returns the
+  // builder.
   GlobPatternBuilder& options(const GlobParseOptions& options) {
     options_ = options;
     return *this;
