@@ -6,7 +6,8 @@
 // thread that drops what it reads; and the printer alone, fed the matched
 // events from memory. Against ugrep --json needle on the same file
 // (page-cached, written before timing), piped into cat > /dev/null, in the
-// same run.
+// same run. The literal is matched through the substring finder, so the
+// figures measure the searcher and the printer.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/finder_matcher.h"
 #include "bench/printed_lines.h"
-#include "matcher/testing/literal_matcher.h"
 #include "platform/descriptor.h"
 #include "printer/json_printer.h"
 #include "printer/path_search.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-using zk::matcher::testing::LiteralMatcher;
+using zk::bench::FinderMatcher;
 using zk::printer::JsonPrinterBuilder;
 using zk::printer::StdoutStream;
 using zk::printer::testing::TestFinish;
@@ -85,7 +86,7 @@ zk::searcher::LineSearcher numbered_searcher() {
 void BM_JsonSearchFileIntoPipe(benchmark::State& state) {
   zk::platform::ignore_broken_pipe_signal();
   auto searcher = numbered_searcher();
-  const LiteralMatcher matcher = LiteralMatcher::of({std::string(kNeedle)});
+  const FinderMatcher matcher(kNeedle);
   const std::string& path = text_file();
   for (auto _ : state) {
     zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
@@ -101,7 +102,7 @@ void BM_JsonSearchFileIntoPipe(benchmark::State& state) {
 void BM_JsonPrinterEveryLineFromMemoryIntoPipe(benchmark::State& state) {
   zk::platform::ignore_broken_pipe_signal();
   const auto searcher = numbered_searcher();
-  const LiteralMatcher matcher = LiteralMatcher::of({std::string(kNeedle)});
+  const FinderMatcher matcher(kNeedle);
   const auto& pool = lines();
   for (auto _ : state) {
     zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
@@ -125,8 +126,8 @@ void BM_JsonPrinterEveryLineFromMemoryIntoPipe(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
 }
 
-void BM_UgrepJsonIntoPipe(benchmark::State& state) {
-  const std::string command = "ugrep --json needle '" + text_file() + "' | cat > /dev/null";
+void run_ugrep(benchmark::State& state, const std::string& options) {
+  const std::string command = "ugrep " + options + " needle '" + text_file() + "' | cat > /dev/null";
   // Once before timing: the file is then in the page cache.
   if (std::system("ugrep --version > /dev/null 2>&1") != 0 || std::system(command.c_str()) != 0) {
     state.SkipWithError("ugrep is not available: the peer did not run");
@@ -138,9 +139,15 @@ void BM_UgrepJsonIntoPipe(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
 }
 
+// Its JSON of each match is the line alone; with -n -b -k -H it also
+// carries the facts zk's messages do: path, line, offset and column.
+void BM_UgrepJsonIntoPipe(benchmark::State& state) { run_ugrep(state, "--json"); }
+void BM_UgrepJsonNumberedIntoPipe(benchmark::State& state) { run_ugrep(state, "--json -n -b -k -H"); }
+
 BENCHMARK(BM_JsonSearchFileIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonPrinterEveryLineFromMemoryIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UgrepJsonIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UgrepJsonNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

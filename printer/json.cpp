@@ -3,20 +3,6 @@
 
 namespace zk::printer {
 
-namespace {
-
-// An output that appends to a string and never fails.
-struct StringOutput {
-  struct NoError {};
-  std::string* text;
-  platform::Result<void, NoError> write_all(std::span<const std::uint8_t> bytes) {
-    text->append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return {};
-  }
-};
-
-}  // namespace
-
 JsonValue JsonValue::unsigned_integer(std::uint64_t value) {
   JsonValue result;
   result.kind_ = Kind::Unsigned;
@@ -70,8 +56,8 @@ const JsonValue* JsonValue::find(std::string_view key) const {
 
 std::string to_json_text(const JsonValue& value, JsonLayout layout) {
   std::string text;
-  StringOutput out{&text};
-  JsonWriter<StringOutput> writer(out, layout);
+  JsonStringOutput out{&text};
+  JsonWriter<JsonStringOutput> writer(out, layout);
   writer.value(value);
   (void)writer.finish();
   return text;

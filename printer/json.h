@@ -18,7 +18,9 @@
 // program's own.
 #pragma once
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -160,7 +162,9 @@ class JsonWriter {
     std::size_t size_ = 0;
   };
 
-  void write(std::string_view bytes) {
+  // Inlined: a message is written as a hundred small pieces, and a call for
+  // each would cost more than copying it.
+  [[gnu::always_inline]] void write(std::string_view bytes) {
     if (error_ || bytes.empty()) return;
     auto written = out_->write_all(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -213,13 +217,38 @@ class JsonWriter {
     write(std::string_view(text, 1));
   }
 
+  // The offset of the first byte at or after `from` that needs an escape
+  // (below 0x20, '"' or '\\'), or the size of `text`. Eight bytes are
+  // tested at a time: most text needs no escape at all.
+  static std::size_t next_escape(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    std::size_t i = from;
+    while (text.size() - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      // A high bit marks each byte below 0x20, equal to '"' or equal to
+      // '\\'; the lowest marked byte is exact (borrows only run upwards).
+      const std::uint64_t quote = word ^ (kOnes * '"');
+      const std::uint64_t backslash = word ^ (kOnes * '\\');
+      const std::uint64_t marks =
+          (((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) & kHighs;
+      if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks) / 8);
+      i += 8;
+    }
+    for (; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte < 0x20 || byte == '"' || byte == '\\') return i;
+    }
+    return i;
+  }
+
   void write_string_bytes(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     write("\"");
     std::size_t run_start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = next_escape(text, 0); i < text.size(); i = next_escape(text, i + 1)) {
       const auto byte = static_cast<unsigned char>(text[i]);
-      if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
       write(text.substr(run_start, i - run_start));
       run_start = i + 1;
       switch (byte) {
@@ -293,6 +322,60 @@ void JsonWriter<Out>::value(const JsonValue& root) {
     stack.pop_back();
   }
 }
+
+// An output that appends to a string and never fails: for text built in
+// memory, such as a message assembled before it is written whole.
+struct JsonStringOutput {
+  struct NoError {};
+  std::string* text;
+  platform::Result<void, NoError> write_all(std::span<const std::uint8_t> bytes) {
+    text->append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return {};
+  }
+};
+
+// An output into a growable byte buffer that never fails, made for the
+// many small pieces a JSON writer hands over (brackets, quotes, keys, runs
+// between escapes): pieces up to 16 bytes are copied with fixed-size moves
+// instead of a call to the C library, and the buffer keeps its memory from
+// one use to the next.
+class JsonByteBuffer {
+ public:
+  struct NoError {};
+
+  [[gnu::always_inline]] platform::Result<void, NoError> write_all(std::span<const std::uint8_t> bytes) {
+    const std::size_t n = bytes.size();
+    if (bytes_.size() - size_ < n) grow(n);
+    char* to = bytes_.data() + size_;
+    const auto* from = reinterpret_cast<const char*>(bytes.data());
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    }
+    size_ += n;
+    return {};
+  }
+
+  // Forgets the bytes, keeping the memory.
+  void clear() { size_ = 0; }
+  std::string_view text() const { return std::string_view(bytes_.data(), size_); }
+
+ private:
+  void grow(std::size_t n) { bytes_.resize(2 * (size_ + n)); }
+
+  // Sized to the capacity; only the first size_ bytes are written.
+  std::vector<char> bytes_;
+  std::size_t size_ = 0;
+};
 
 // The text of `value` in `layout`.
 std::string to_json_text(const JsonValue& value, JsonLayout layout);

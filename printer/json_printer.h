@@ -5,10 +5,11 @@
 // Lines and matches are carried byte for byte: valid UTF-8 as a JSON string
 // ({"text": ...}), anything else as base64 ({"bytes": ...}), so the output
 // is valid JSON whatever the file holds; paths likewise, since a POSIX path
-// is bytes and need not be UTF-8. Messages are serialised straight into the
-// counting writer, never built as a value first; UTF-8 lines are written
-// without copying, the printer's list of match positions is reused for
-// every event, and one submatch needs no allocation.
+// is bytes and need not be UTF-8. Messages are serialised as they are read
+// from their data, never built as a JSON value first, into a byte buffer
+// the printer reuses, and handed to the counting writer in one write; the
+// printer's list of match positions is reused for every event, and one
+// submatch needs no allocation.
 //
 // A file without a "match" or "context" message (and without an early
 // "begin") produces nothing at all and adds nothing to the statistics. The
@@ -234,9 +235,13 @@ class JsonPrinter {
     return JsonFileSink<M, W>(matcher, *this, path);
   }
 
-  // Writes `message`, compact or indented, and one line feed.
+  // Writes `message`, compact or indented, and one line feed. The message
+  // is serialised into a byte buffer the printer reuses and handed to the
+  // counting writer in one write, not as the dozens of small pieces its
+  // keys, values and escapes are made of.
   platform::Result<void, platform::IoError> write_message(const JsonMessage& message) {
-    JsonWriter<CountingWriter<W>> json(writer_, config_.indented ? JsonLayout::Indented : JsonLayout::Compact);
+    message_.clear();
+    JsonWriter<JsonByteBuffer> json(message_, config_.indented ? JsonLayout::Indented : JsonLayout::Compact);
     json.begin_object();
     json.key("type");
     json.string(type_name(message.kind));
@@ -280,8 +285,9 @@ class JsonPrinter {
     }
     json.end_object();
     json.end_object();
-    if (auto written = json.finish(); !written.ok()) return written;
-    return writer_.write_all(std::string_view("\n"));
+    (void)json.finish();  // Writing into memory cannot fail.
+    (void)message_.write_all(byte_span("\n"));
+    return writer_.write_all(message_.text());
   }
 
  private:
@@ -308,6 +314,8 @@ class JsonPrinter {
   CountingWriter<W> writer_;
   std::vector<matcher::MatchRange> match_positions_;
   std::vector<JsonSubmatch> submatches_;
+  // The message being written; reused for every message.
+  JsonByteBuffer message_;
 };
 
 // The JSON printer's sink for one file. Operations answer true to go on,
