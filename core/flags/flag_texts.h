@@ -589,7 +589,7 @@ vscode-insiders and vscodium.
 A format string may use these variables:
 .TP 12
 \fB{path}\fP
-Required. The absolute path of the file, without a leading slash.
+Required. The file's absolute path, percent-encoded, with a leading slash.
 .TP 12
 \fB{host}\fP
 Optional. The host name, see \flag{hostname-bin}.
