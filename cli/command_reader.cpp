@@ -1,3 +1,5 @@
+// Command readers over the platform's piped children: the standard-error
+// drains, the close that decides a child's failure, and the error displays.
 #include "cli/command_reader.h"
 
 #include <system_error>

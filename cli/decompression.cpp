@@ -1,3 +1,5 @@
+// The built-in decompression rules, their glob set and the readers they
+// open: a program's output, or the file itself.
 #include "cli/decompression.h"
 
 #include <utility>

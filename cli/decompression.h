@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "cli/command_reader.h"
@@ -139,5 +140,7 @@ class DecompressionReader {
 };
 
 static_assert(platform::ByteReader<DecompressionReader>);
+// Every worker holds a copy of the rules.
+static_assert(std::is_copy_constructible_v<DecompressionReaderBuilder>);
 
 }  // namespace zk::cli

@@ -1,3 +1,4 @@
+// The line buffer's fill, compiled for the child-process readers.
 #include "cli/line_fill.h"
 
 namespace zk::cli {

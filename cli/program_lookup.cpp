@@ -1,3 +1,4 @@
+// The PATH walk over runnable files, and paths made safe as arguments.
 #include "cli/program_lookup.h"
 
 #include "platform/child_process.h"
