@@ -25,6 +25,7 @@
 // printer for its lifetime; both belong to one thread.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -395,25 +396,25 @@ class StandardLineWriter {
                                                            std::size_t& index) {
     if (start > end) platform::fatal_internal_error("a range's start passed its end");
     const StandardPrinterConfig& config = sink_.printer().config();
-    std::string notice;
+    platform::Result<void, platform::IoError> written;
     if (config.max_columns_preview) {
       const std::size_t clusters = config.max_columns ? static_cast<std::size_t>(*config.max_columns) : 0;
       const std::size_t shown =
           start + regex::syntax::unicode::grapheme_clusters_prefix_length(bytes.substr(start, end - start), clusters);
-      if (auto written = write_match_runs(bytes, start, shown, matches, index); !written.ok()) return written;
+      if (auto runs = write_match_runs(bytes, start, shown, matches, index); !runs.ok()) return runs;
       if (matches.empty()) {
-        notice = " [... omitted end of long line]";
+        written = write(" [... omitted end of long line]");
       } else {
         std::uint64_t more = 0;
         for (const matcher::MatchRange& m : matches) more += m.start() >= shown && m.start() < end;
-        notice = " [... " + std::to_string(more) + (more == 1 ? " more match]" : " more matches]");
+        written = write_with_number(" [... ", more, more == 1 ? " more match]" : " more matches]");
       }
     } else if (record_.unreplaced_matches.empty() || config.only_matching) {
-      notice = record_.is_context ? "[Omitted long context line]" : "[Omitted long matching line]";
+      written = write(record_.is_context ? "[Omitted long context line]" : "[Omitted long matching line]");
     } else {
-      notice = "[Omitted long line with " + std::to_string(record_.unreplaced_matches.size()) + " matches]";
+      written = write_with_number("[Omitted long line with ", record_.unreplaced_matches.size(), " matches]");
     }
-    if (auto written = write(notice); !written.ok()) return written;
+    if (!written.ok()) return written;
     return write_terminator();
   }
 
@@ -481,6 +482,17 @@ class StandardLineWriter {
   platform::Result<void, platform::IoError> write_byte(std::uint8_t byte) {
     const char text[1] = {static_cast<char>(byte)};
     return write(std::string_view(text, 1));
+  }
+
+  // `head`, `number` in decimal and `tail`, in one write.
+  platform::Result<void, platform::IoError> write_with_number(std::string_view head, std::uint64_t number,
+                                                             std::string_view tail) {
+    char text[64];
+    if (head.size() + 20 + tail.size() > sizeof text) platform::fatal_internal_error("a notice outgrew its buffer");
+    char* at = std::copy(head.begin(), head.end(), text);
+    at = std::to_chars(at, at + 20, number).ptr;
+    at = std::copy(tail.begin(), tail.end(), at);
+    return write(std::string_view(text, static_cast<std::size_t>(at - text)));
   }
 
   platform::Result<void, platform::IoError> write_number_colored(std::uint64_t number, const ColorSpec& spec) {
