@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "printer/debug_text.h"
+#include "platform/debug_text.h"
 
 namespace zk::ignore {
 
@@ -197,7 +197,7 @@ void IgnoreError::append_debug(std::string& out) const {
       return;
     case Kind::WithPath:
       out += "WithPath { path: ";
-      printer::append_debug_quoted(first_, out);
+      platform::append_debug_quoted(first_, out);
       out += ", err: ";
       inner_->append_debug(out);
       out += " }";
@@ -209,9 +209,9 @@ void IgnoreError::append_debug(std::string& out) const {
       return;
     case Kind::Loop:
       out += "Loop { ancestor: ";
-      printer::append_debug_quoted(first_, out);
+      platform::append_debug_quoted(first_, out);
       out += ", child: ";
-      printer::append_debug_quoted(second_, out);
+      platform::append_debug_quoted(second_, out);
       out += " }";
       return;
     case Kind::Io:
@@ -223,18 +223,18 @@ void IgnoreError::append_debug(std::string& out) const {
       out += "Glob { glob: ";
       if (has_glob_) {
         out += "Some(";
-        printer::append_debug_quoted(first_, out);
+        platform::append_debug_quoted(first_, out);
         out += ")";
       } else {
         out += "None";
       }
       out += ", err: ";
-      printer::append_debug_quoted(second_, out);
+      platform::append_debug_quoted(second_, out);
       out += " }";
       return;
     case Kind::UnrecognizedFileType:
       out += "UnrecognizedFileType(";
-      printer::append_debug_quoted(second_, out);
+      platform::append_debug_quoted(second_, out);
       out += ")";
       return;
     case Kind::InvalidDefinition: out += "InvalidDefinition"; return;

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "platform/fatal.h"
-#include "printer/debug_text.h"
+#include "platform/debug_text.h"
 
 namespace zk::printer {
 
@@ -59,10 +59,10 @@ std::string ColorSpecError::display() const {
 void ColorSpecError::append_debug(std::string& out) const {
   out += kind_name(kind_);
   out += '(';
-  append_debug_quoted(text_, out);
+  platform::append_debug_quoted(text_, out);
   if (kind_ == Kind::UnrecognizedColor) {
     out += ", ";
-    append_debug_quoted(color_message_, out);
+    platform::append_debug_quoted(color_message_, out);
   }
   out += ')';
 }

@@ -7,7 +7,7 @@
 #include <charconv>
 
 #include "platform/path.h"
-#include "printer/debug_text.h"
+#include "platform/debug_text.h"
 #include "regex/syntax/utf8/utf8.h"
 
 namespace zk::printer {
@@ -200,7 +200,7 @@ void HyperlinkPart::append_debug(std::string& out) const {
   switch (kind) {
     case Kind::Text:
       out += "Text(";
-      append_debug_quoted(text, out);
+      platform::append_debug_quoted(text, out);
       out += ')';
       break;
     case Kind::Host: out += "Host"; break;
@@ -265,7 +265,7 @@ void HyperlinkFormatError::append_debug(std::string& out) const {
   out += kind_name(kind_);
   if (kind_ == Kind::InvalidVariable) {
     out += '(';
-    append_debug_quoted(variable_, out);
+    platform::append_debug_quoted(variable_, out);
     out += ')';
   }
   out += " }";

@@ -1,7 +1,7 @@
 // Quoted text for debug forms.
-#include "printer/debug_text.h"
+#include "platform/debug_text.h"
 
-namespace zk::printer {
+namespace zk::platform {
 
 void append_debug_quoted(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -29,4 +29,4 @@ void append_debug_quoted(std::string_view text, std::string& out) {
   out += '"';
 }
 
-}  // namespace zk::printer
+}  // namespace zk::platform

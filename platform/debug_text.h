@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace zk::printer {
+namespace zk::platform {
 
 // Appends `text` between double quotes; '"', '\\', newline, tab and carriage
 // return are written \" \\ \n \t \r, other control bytes as \u{h}.
 void append_debug_quoted(std::string_view text, std::string& out);
 
-}  // namespace zk::printer
+}  // namespace zk::platform
