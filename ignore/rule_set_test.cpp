@@ -124,6 +124,7 @@ TEST(IgnoreRuleSet, LastMatchingRuleDecides) {
       {"later directory rule decides for a directory", {"foo", "!foo/"}, "foo", true, 'w'},
       {"backslash is a name byte", {"a\\\\b"}, "a\\b", false, 'i'},
       {"backslash is no separator", {"/b"}, "a\\b", false, '-'},
+      {"backslash ends no directory", {"b"}, "a\\b", false, '-'},
       {"Latin-1 rule and name", {"caf\xE9"}, "d/caf\xE9", false, 'i'},
       {"escaped trailing space", {"a\\ "}, "a ", false, 'i'},
       {"trimmed trailing space", {"a  "}, "a ", false, '-'},

@@ -6,13 +6,16 @@
 #include "ignore/walk_entry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -140,8 +143,22 @@ TEST_F(WalkEntryTest, OwnOutputByIdentityWithoutOpening) {
   EXPECT_TRUE(entries.at("hard").is_own_output(file).value());
   EXPECT_FALSE(entries.at("copy").is_own_output(file).value());
   EXPECT_FALSE(entries.at("dir").is_own_output(file).value());
-  // Opening a FIFO with no writer would block here; the identity never opens.
-  EXPECT_FALSE(entries.at("fifo").is_own_output(file).value());
+  // Opening a FIFO with no writer blocks; the identity never opens, so the
+  // answer comes at once. Should it block, a writer releases it and the test
+  // fails instead of hanging.
+  std::promise<bool> fifo_answer;
+  std::future<bool> fifo_answered = fifo_answer.get_future();
+  std::thread asker([&] { fifo_answer.set_value(entries.at("fifo").is_own_output(file).value()); });
+  const bool at_once = fifo_answered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!at_once) {
+    const int writer = ::open((root_ + "/fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    asker.join();
+    if (writer >= 0) ::close(writer);
+  } else {
+    asker.join();
+  }
+  EXPECT_TRUE(at_once) << "is_own_output on a FIFO waited for a writer";
+  EXPECT_FALSE(fifo_answered.get());
   EXPECT_FALSE(entries.at("socket").is_own_output(file).value());
   // An unreadable file still has an identity.
   ASSERT_EQ(::chmod((root_ + "/copy").c_str(), 0), 0);
