@@ -76,8 +76,11 @@ bool is_bare_file_name(std::string_view path) {
 // (repeated "/") do not count.
 std::optional<std::string_view> strip_components(std::string_view root, std::string_view path) {
   std::size_t r = 0, p = 0;
-  // An absolute root matches only an absolute path.
-  if (!root.empty() && root.front() == '/' && (path.empty() || path.front() != '/')) return std::nullopt;
+  // An absolute root matches only an absolute path, a relative root only a
+  // relative one; the empty root begins every path.
+  const bool absolute_root = !root.empty() && root.front() == '/';
+  const bool absolute_path = !path.empty() && path.front() == '/';
+  if (!root.empty() && absolute_root != absolute_path) return std::nullopt;
   for (;;) {
     while (r < root.size() && root[r] == '/') ++r;
     if (r == root.size()) return path.substr(p);

@@ -168,6 +168,7 @@ TEST(IgnoreRuleSet, StripRoot) {
       {"a", "a", "a"},            {"/abs", "/abs/x", "x"},    {"/abs", "abs/x", "abs/x"},
       {"", "./x/y", "x/y"},       {"", ".//x", "x"},          {"a\\b", "a\\b/c", "c"},
       {"a", "a\\b", "a\\b"},      {"a/b", "a//b/c", "c"},     {"", "x", "x"},
+      {"abs", "/abs/x", "/abs/x"}, {"", "/abs/x", "abs/x"},
   };
   for (const Row& row : rows) {
     IgnoreRuleSetBuilder builder(row.root);
