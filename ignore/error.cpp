@@ -1,3 +1,6 @@
+// The selection error's constructors, displays and debug forms. Displays
+// unwind wrappers in a loop; debug forms and a Partial's members recurse,
+// as deep as the program nests errors, never as deep as an input chooses.
 #include "ignore/error.h"
 
 #include <utility>

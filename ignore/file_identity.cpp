@@ -1,3 +1,5 @@
+// File identity from `stat` (following links) and from `fstat` of standard
+// output; no file is opened.
 #include "ignore/file_identity.h"
 
 #include "platform/descriptor.h"

@@ -1,3 +1,5 @@
+// Override globs: the rule set's verdict inverted, and files no glob
+// matches excluded once a plain glob exists.
 #include "ignore/override.h"
 
 #include <utility>

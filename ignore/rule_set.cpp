@@ -1,3 +1,6 @@
+// Ignore lines rewritten into globs step by step, ignore files split into
+// lines from 8 KiB reads, paths made relative to the root by components,
+// and the last matching rule picked from the glob set's ascending indices.
 #include "ignore/rule_set.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// Walk entries: their constructors, the metadata read when the listing
+// carried none, the own-output test, and the iterator's errors converted.
 #include "ignore/walk_entry.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// Directory listings over `readdir`, kinds from `d_type` or `fstatat`, and
+// the current directory through a growing `getcwd` buffer.
 #include "platform/directory.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Metadata through `statx` (for the birth time), falling back to `fstatat`
+// and `fstat` where the kernel lacks it.
 #include "platform/metadata.h"
 
 #include <cerrno>
