@@ -77,6 +77,26 @@ class JsonValue {
   std::vector<Member> members_;
 };
 
+// A member key whose compact form is made once: `,"name":` (the form after
+// another member) and `"name":`. The name must need no escape.
+class JsonKey {
+ public:
+  explicit JsonKey(std::string_view name) : compact_(",\"" + std::string(name) + "\":") {
+    for (const char c : name) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') {
+        platform::fatal_internal_error("JsonKey: a name that needs an escape");
+      }
+    }
+  }
+
+  std::string_view name() const { return std::string_view(compact_).substr(2, compact_.size() - 4); }
+  std::string_view compact_first() const { return std::string_view(compact_).substr(1); }
+  std::string_view compact_after_member() const { return compact_; }
+
+ private:
+  std::string compact_;
+};
+
 // A streaming writer over `Out`, which offers
 // `Result<void, E> write_all(std::span<const std::uint8_t>)`. The caller
 // writes one value: begin and end containers, keys inside objects, scalars.
@@ -101,6 +121,19 @@ class JsonWriter {
     separate(levels_.back());
     write_string_bytes(name);
     write(layout_ == JsonLayout::Compact ? std::string_view(":") : std::string_view(": "));
+    expecting_value_ = true;
+  }
+
+  // A key known in advance: in the compact layout its separator, quoted
+  // name and colon go out as one piece.
+  void key(const JsonKey& name) {
+    if (layout_ != JsonLayout::Compact) return key(name.name());
+    if (levels_.empty() || !levels_.back().is_object || expecting_value_) {
+      platform::fatal_internal_error("JSON writer: key outside an object or after another key");
+    }
+    Level& level = levels_.back();
+    write(level.has_members ? name.compact_after_member() : name.compact_first());
+    level.has_members = true;
     expecting_value_ = true;
   }
 

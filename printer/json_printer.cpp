@@ -9,6 +9,11 @@
 
 namespace zk::printer {
 
+const JsonMessageKeys& json_message_keys() {
+  static const JsonMessageKeys keys;
+  return keys;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t size = bytes.size();

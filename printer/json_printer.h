@@ -61,6 +61,37 @@ struct JsonPrinterConfig {
 // Whether `bytes` is entirely valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
+// The keys of the messages, each made once.
+struct JsonMessageKeys {
+  JsonKey absolute_offset{"absolute_offset"};
+  JsonKey binary_offset{"binary_offset"};
+  JsonKey bytes_printed{"bytes_printed"};
+  JsonKey bytes_searched{"bytes_searched"};
+  JsonKey data{"data"};
+  JsonKey elapsed{"elapsed"};
+  JsonKey end{"end"};
+  JsonKey human{"human"};
+  JsonKey line_number{"line_number"};
+  JsonKey lines{"lines"};
+  JsonKey match{"match"};
+  JsonKey matched_lines{"matched_lines"};
+  JsonKey matches{"matches"};
+  JsonKey nanos{"nanos"};
+  JsonKey path{"path"};
+  JsonKey searches{"searches"};
+  JsonKey searches_with_match{"searches_with_match"};
+  JsonKey secs{"secs"};
+  JsonKey start{"start"};
+  JsonKey stats{"stats"};
+  JsonKey submatches{"submatches"};
+  JsonKey type{"type"};
+  JsonKey text{"text"};
+  JsonKey bytes{"bytes"};
+};
+
+// The one set of message keys, shared by every printer.
+const JsonMessageKeys& json_message_keys();
+
 // A byte string as JSON: {"text": the bytes} when they are valid UTF-8,
 // else {"bytes": their base64}. A text made by `from_bytes` views the bytes
 // it was made from, which must outlive it; base64 and paths are owned.
@@ -80,7 +111,8 @@ class JsonData {
   template <typename Out>
   void write(JsonWriter<Out>& json) const {
     json.begin_object();
-    json.key(is_text_ ? "text" : "bytes");
+    const JsonMessageKeys& keys = json_message_keys();
+    json.key(is_text_ ? keys.text : keys.bytes);
     json.string(value());
     json.end_object();
   }
@@ -151,27 +183,28 @@ struct JsonMessage {
 // statistics' JSON form, straight into the writer.
 template <typename Out>
 void write_stats_json(JsonWriter<Out>& json, const SearchStats& stats) {
+  const JsonMessageKeys& keys = json_message_keys();
   json.begin_object();
-  json.key("elapsed");
+  json.key(keys.elapsed);
   json.begin_object();
-  json.key("secs");
+  json.key(keys.secs);
   json.unsigned_integer(stats.elapsed().secs);
-  json.key("nanos");
+  json.key(keys.nanos);
   json.unsigned_integer(stats.elapsed().nanos);
-  json.key("human");
+  json.key(keys.human);
   json.string(seconds_with_six_decimals(stats.elapsed()) + "s");
   json.end_object();
-  json.key("searches");
+  json.key(keys.searches);
   json.unsigned_integer(stats.searches());
-  json.key("searches_with_match");
+  json.key(keys.searches_with_match);
   json.unsigned_integer(stats.searches_with_match());
-  json.key("bytes_searched");
+  json.key(keys.bytes_searched);
   json.unsigned_integer(stats.bytes_searched());
-  json.key("bytes_printed");
+  json.key(keys.bytes_printed);
   json.unsigned_integer(stats.bytes_printed());
-  json.key("matched_lines");
+  json.key(keys.matched_lines);
   json.unsigned_integer(stats.matched_lines());
-  json.key("matches");
+  json.key(keys.matches);
   json.unsigned_integer(stats.matches());
   json.end_object();
 }
@@ -242,42 +275,43 @@ class JsonPrinter {
   platform::Result<void, platform::IoError> write_message(const JsonMessage& message) {
     message_.clear();
     JsonWriter<JsonByteBuffer> json(message_, config_.indented ? JsonLayout::Indented : JsonLayout::Compact);
+    const JsonMessageKeys& keys = json_message_keys();
     json.begin_object();
-    json.key("type");
+    json.key(keys.type);
     json.string(type_name(message.kind));
-    json.key("data");
+    json.key(keys.data);
     json.begin_object();
-    json.key("path");
+    json.key(keys.path);
     write_optional(json, message.path);
     if (message.kind == JsonMessage::Kind::End) {
-      json.key("binary_offset");
+      json.key(keys.binary_offset);
       if (message.binary_offset) {
         json.unsigned_integer(*message.binary_offset);
       } else {
         json.null();
       }
-      json.key("stats");
+      json.key(keys.stats);
       write_stats_json(json, *message.stats);
     } else if (message.kind != JsonMessage::Kind::Begin) {
-      json.key("lines");
+      json.key(keys.lines);
       message.lines->write(json);
-      json.key("line_number");
+      json.key(keys.line_number);
       if (message.line_number) {
         json.unsigned_integer(*message.line_number);
       } else {
         json.null();
       }
-      json.key("absolute_offset");
+      json.key(keys.absolute_offset);
       json.unsigned_integer(message.absolute_offset);
-      json.key("submatches");
+      json.key(keys.submatches);
       json.begin_array();
       for (const JsonSubmatch& submatch : message.submatches) {
         json.begin_object();
-        json.key("match");
+        json.key(keys.match);
         submatch.match.write(json);
-        json.key("start");
+        json.key(keys.start);
         json.unsigned_integer(submatch.start);
-        json.key("end");
+        json.key(keys.end);
         json.unsigned_integer(submatch.end);
         json.end_object();
       }
