@@ -49,6 +49,11 @@ IgnoreError IgnoreError::unrecognized_file_type(std::string name) {
   return error;
 }
 
+const std::string& IgnoreError::no_text() {
+  static const std::string empty;
+  return empty;
+}
+
 IgnoreError IgnoreError::invalid_definition() { return IgnoreError(Kind::InvalidDefinition); }
 
 IgnoreError::IgnoreError(const IgnoreError& other)

@@ -79,17 +79,21 @@ class IgnoreError {
   // WithLineNumber: the line; WithDepth: the depth; 0 otherwise.
   std::uint64_t line() const { return kind_ == Kind::WithLineNumber ? number_ : 0; }
   std::uint64_t depth() const { return kind_ == Kind::WithDepth ? number_ : 0; }
-  // WithPath: the path; Loop: the ancestor; empty otherwise.
-  const std::string& path() const { return first_; }
-  const std::string& ancestor() const { return first_; }
-  // Loop: the child that leads back.
-  const std::string& child() const { return second_; }
+  // WithPath: the path; empty otherwise.
+  const std::string& path() const { return kind_ == Kind::WithPath ? first_ : no_text(); }
+  // Loop: the ancestor reached again, and the child that leads back to it;
+  // empty otherwise.
+  const std::string& ancestor() const { return kind_ == Kind::Loop ? first_ : no_text(); }
+  const std::string& child() const { return kind_ == Kind::Loop ? second_ : no_text(); }
   // Io: the I/O error; null otherwise.
   const platform::IoError* io_error() const { return io_ ? &*io_ : nullptr; }
   // Glob: the failing glob text, when there is one.
   std::optional<std::string_view> glob_text() const;
-  // Glob: the error text; UnrecognizedFileType: the type name.
-  const std::string& message() const { return second_; }
+  // Glob: the error text; UnrecognizedFileType: the type name; empty
+  // otherwise.
+  const std::string& message() const {
+    return kind_ == Kind::Glob || kind_ == Kind::UnrecognizedFileType ? second_ : no_text();
+  }
 
   // Whether the error is at heart an I/O error: Io, a wrapper around one,
   // or a Partial of exactly one such error.
@@ -107,6 +111,7 @@ class IgnoreError {
 
  private:
   explicit IgnoreError(Kind kind) : kind_(kind) {}
+  static const std::string& no_text();
 
   Kind kind_;
   bool has_glob_ = false;

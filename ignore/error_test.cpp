@@ -72,6 +72,16 @@ TEST(IgnoreError, ShapesAndAccessors) {
   EXPECT_EQ(glob->glob_text(), std::optional<std::string_view>("x"));
   EXPECT_EQ(glob->message(), "bad");
   EXPECT_EQ(static_cast<int>(IgnoreError::Kind::InvalidDefinition), 8);
+  // Each accessor answers for its own variants only.
+  EXPECT_EQ(glob->path(), "") << "a glob's text is no path";
+  EXPECT_EQ(error.message(), "");
+  const IgnoreError loop = IgnoreError::loop("anc", "kid");
+  EXPECT_EQ(loop.ancestor(), "anc");
+  EXPECT_EQ(loop.child(), "kid");
+  EXPECT_EQ(loop.path(), "");
+  EXPECT_EQ(loop.message(), "");
+  EXPECT_EQ(error.ancestor(), "");
+  EXPECT_EQ(IgnoreError::unrecognized_file_type("t").message(), "t");
 }
 
 TEST(IgnoreError, DebugNamesVariantsAndFields) {
