@@ -470,7 +470,6 @@ class JsonFileSink {
     return find_match_positions(searcher, *matcher_, bytes, start, end, printer_->match_positions());
   }
 
-
  private:
   const JsonData* path() const { return path_ ? &*path_ : nullptr; }
 
