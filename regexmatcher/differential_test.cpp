@@ -7,6 +7,7 @@
 // byte, so that boundaries, case folding, stripping and bans all happen.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,6 +147,35 @@ TEST(RegexBackedProperties, FastLineRegexPatterns) {
         ASSERT_FALSE(failure) << *failure;
       }
     }
+  }
+}
+
+TEST(RegexBackedProperties, StrayContinuationByteAtALineStart) {
+  // Backwards from just after a stray continuation byte that opens a line,
+  // the whole buffer decodes the terminator before it (a non-word
+  // character), the line alone invalid UTF-8: a Unicode word assertion may
+  // hold in the buffer only. Every line selected line by line must still be
+  // selected in the buffer.
+  struct Row {
+    const char* pattern;
+    LineTerminator terminator;
+    std::string haystack;
+  };
+  const Row rows[] = {
+      {"e", LineTerminator::byte('\n'), std::string("x\n\xA2" "e\n")},
+      {".", LineTerminator::crlf(), std::string("\0\xB0\xDF%\0" "0`\0\0\x9B\xA9\n\xA2.\"\xB6:(]a", 20)},
+  };
+  for (const Row& row : rows) {
+    RegexBackedConfig config;
+    config.line_terminator = row.terminator;
+    config.crlf = row.terminator.is_crlf();
+    config.word = true;
+    config.fixed_strings = true;
+    const std::vector<std::string> patterns{row.pattern};
+    const testing::PropertyChecker checker(config, patterns);
+    ASSERT_TRUE(checker.built()) << row.pattern;
+    const std::optional<std::string> failure = checker.check(row.haystack);
+    EXPECT_FALSE(failure) << *failure;
   }
 }
 

@@ -16,11 +16,17 @@
 //    Nor is it checked for CRLF line anchors (the inline flag R) under
 //    another terminator: a line's CR stays in the line, where the anchors
 //    see it at the end, while the whole buffer has LF after it.
+//    Where a line after the first starts with a UTF-8 continuation byte and
+//    the expression holds a Unicode word assertion, only the lines selected
+//    line by line must be among those of the whole buffer: decoding
+//    backwards steps over the stray byte to the terminator before it, a
+//    valid non-word character, where the line alone gives invalid UTF-8.
 // A build error is not a failure: the patterns are random. Under CRLF
 // line anchors the terminator is CRLF (or NUL, or none), as the
 // orchestration configures it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -160,6 +166,7 @@ class PropertyChecker {
     reference_.emplace(std::move(reference).value());
     can_match_empty_ = expression.value().hir.properties().minimum_len() == 0u;
     crlf_anchors_ = expression.value().hir.properties().look_set().contains_anchor_crlf();
+    unicode_words_ = expression.value().hir.properties().look_set().contains_word_unicode();
   }
 
   bool built() const { return matcher_.has_value(); }
@@ -224,13 +231,22 @@ class PropertyChecker {
       for (const std::size_t i : selected) out += std::to_string(i) + " ";
       return out;
     };
+    bool stray_line_start = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if ((static_cast<std::uint8_t>(haystack[lines[i].start]) & 0xC0) == 0x80) stray_line_start = true;
+    }
+    // Equal selections, or (see above) the line-by-line ones among the others.
+    auto agrees = [&](const std::vector<std::size_t>& selected) {
+      if (!(unicode_words_ && stray_line_start)) return selected == expected;
+      return std::includes(selected.begin(), selected.end(), expected.begin(), expected.end());
+    };
     const std::vector<std::size_t> fast = whole_buffer_lines(m, haystack, searcher_terminator);
-    if (fast != expected) {
+    if (!agrees(fast)) {
       return "whole-buffer search selects lines [" + lines_text(fast) + "], line by line [" + lines_text(expected) +
              "] for " + where;
     }
     const std::vector<std::size_t> slow = whole_buffer_lines(*without_fast_, haystack, searcher_terminator);
-    if (slow != expected) {
+    if (!agrees(slow)) {
       return "whole-buffer search without the fast line regex selects lines [" + lines_text(slow) +
              "], line by line [" + lines_text(expected) + "] for " + where;
     }
@@ -246,6 +262,7 @@ class PropertyChecker {
   std::optional<std::string> setup_failure_;
   bool can_match_empty_ = false;
   bool crlf_anchors_ = false;
+  bool unicode_words_ = false;
 };
 
 }  // namespace zk::regexmatcher::testing
