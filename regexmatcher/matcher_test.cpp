@@ -80,11 +80,15 @@ TEST(RegexBackedBuild, PlainLiteralsAreNotParsed) {
     RegexBackedConfig config = lf_config();
     config.fixed_strings = row.fixed;
     config.case_insensitive = row.case_insensitive;
+    const std::string name = row.patterns.empty() ? "no patterns" : row.patterns.back();
     auto out = RegexBackedMatcherBuilder::build_hir(config, row.patterns);
-    if (row.plain || row.case_insensitive) {
-      ASSERT_TRUE(out.ok()) << (row.patterns.empty() ? "" : row.patterns[0]);
-      EXPECT_EQ(out.value().plain_literals, row.plain) << (row.patterns.empty() ? "" : row.patterns[0]);
+    if (!out.ok()) {
+      // Only the parsed path refuses the terminator.
+      EXPECT_FALSE(row.plain) << name;
+      EXPECT_EQ(out.error().kind(), RegexBackedErrorKind::NotAllowed) << name << ": " << out.error().debug();
+      continue;
     }
+    EXPECT_EQ(out.value().plain_literals, row.plain) << name;
   }
   // -F with a.b matches the three characters literally; so does -F -i.
   RegexBackedConfig fixed = lf_config();
@@ -121,7 +125,7 @@ TEST(RegexBackedBuild, SmartCaseScan) {
   for (const Row& row : rows) {
     regex::syntax::ast::Parser parser;
     auto parsed = parser.parse(*regex::syntax::ast::PatternText::from_utf8(row.pattern));
-    if (!parsed.ok()) continue;
+    ASSERT_TRUE(parsed.ok()) << row.pattern;
     EXPECT_EQ(scan_ast_for_case(parsed.value()), row.scan) << row.pattern;
   }
   RegexBackedConfig smart = lf_config();
