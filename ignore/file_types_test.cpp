@@ -355,6 +355,22 @@ TEST(FileTypeMatcherBuilder, IncludeAppendsInOrderOrNothing) {
   EXPECT_EQ(failed.error().display(), "unrecognized file type: fresh");
 }
 
+// A type that includes itself appends a copy of the globs it had, however
+// many: the list it reads from is not the one that grows.
+TEST(FileTypeMatcherBuilder, IncludingItselfAppendsItsGlobsOnce) {
+  FileTypeMatcherBuilder builder;
+  for (const std::string_view text : {"b:*.zz", "b:*.aa", "b:*.mm", "c:*.c", "b:include:b,c,b"}) {
+    ASSERT_TRUE(builder.add_definition(text).ok()) << text;
+  }
+  builder.select("b");
+  auto matcher = builder.build();
+  ASSERT_TRUE(matcher.ok()) << matcher.error().display();
+  const TypeVerdict verdict = matcher.value().matched("x.zz", false);
+  ASSERT_NE(verdict.decider(), nullptr);
+  EXPECT_EQ(verdict.decider()->globs, (std::vector<std::string>{"*.zz", "*.aa", "*.mm", "*.zz", "*.aa", "*.mm",
+                                                                "*.c", "*.zz", "*.aa", "*.mm"}));
+}
+
 TEST(FileTypeMatcherBuilder, AddChecksTheNameOnly) {
   FileTypeMatcherBuilder builder;
   EXPECT_FALSE(builder.add("all", "*.x").ok());
