@@ -207,6 +207,15 @@ TEST(DefaultFileTypes, DefinitionsAreSortedForTheListing) {
   EXPECT_EQ(built.value().glob_count(), 594u + 15u);
 }
 
+// A matcher over the built-in types that selects `type`.
+FileTypeMatcher selecting(std::string_view type) {
+  FileTypeMatcherBuilder builder;
+  builder.add_defaults().select(type);
+  auto built = builder.build();
+  if (!built.ok()) ADD_FAILURE() << built.error().display();
+  return built.ok() ? std::move(built).value() : FileTypeMatcher::empty();
+}
+
 // Usual file names find their type.
 TEST(DefaultFileTypes, UsualFileNamesAreOfTheirType) {
   struct Row {
@@ -243,7 +252,14 @@ TEST(DefaultFileTypes, UsualFileNamesAreOfTheirType) {
       {"haskell", "Main.hs"},
       {"swift", "App.swift"},
       {"zig", "build.zig"},
-      {"csharp", "Program.cs"},
+      {"csharp", "Program.cs build.csx"},
+      {"cs", "Program.cs script.csx"},
+      {"bazel", "BUILD BUILD.bazel MODULE.bazel WORKSPACE WORKSPACE.bazel defs.bzl .bazelrc"},
+      {"sv", "top.sv pkg.svh defines.vh"},
+      {"swig", "module.i std.swg"},
+      {"haskell", "Bind.chs Types.hsc"},
+      {"graphql", "schema.graphql query.gql"},
+      {"fortran", "legacy.for solver.f90 kernel.F"},
       {"php", "index.php"},
       {"perl", "script.pl Module.pm"},
       {"tex", "paper.tex refs.bib"},
@@ -251,16 +267,38 @@ TEST(DefaultFileTypes, UsualFileNamesAreOfTheirType) {
       {"gzip", "a.tar.gz b.tgz"},
   };
   for (const Row& row : rows) {
-    FileTypeMatcherBuilder builder;
-    builder.add_defaults().select(row.type);
-    auto built = builder.build();
-    ASSERT_TRUE(built.ok()) << built.error().display();
+    const FileTypeMatcher matcher = selecting(row.type);
     for (const std::string& file : words(row.files)) {
-      const TypeVerdict verdict = built.value().matched("src/" + file, false);
+      const TypeVerdict verdict = matcher.matched("src/" + file, false);
       EXPECT_TRUE(verdict.is_whitelist()) << "type " << row.type << ", file " << file;
       if (verdict.decider() != nullptr) {
         EXPECT_EQ(verdict.decider()->name, row.type);
       }
+    }
+  }
+}
+
+// Files of another language or format are not claimed by a type that merely
+// sits beside it: hardware headers are not C headers, module-definition
+// files are not interface files.
+TEST(DefaultFileTypes, FilesOfOtherKindsAreNotOfTheType) {
+  struct Row {
+    std::string_view type;
+    std::string_view files;
+  };
+  const Row rows[] = {
+      {"sv", "stdio.h dpi.c"},
+      {"swig", "exports.def"},
+      {"lisp", "Main.jl build.sc"},
+      {"jupyter", "package.json"},
+      {"c", "a.cpp a.cc"},
+  };
+  for (const Row& row : rows) {
+    const FileTypeMatcher matcher = selecting(row.type);
+    for (const std::string& file : words(row.files)) {
+      const TypeVerdict verdict = matcher.matched("src/" + file, false);
+      EXPECT_TRUE(verdict.is_ignore()) << "-t " << row.type << ": expected " << file << " ignored, came "
+                                       << (verdict.is_none() ? "none" : "whitelist");
     }
   }
 }
