@@ -1,3 +1,9 @@
+// The file-type builder and matcher. Definitions live in a hash map and
+// choices in a list; building compiles the chosen types' globs into one glob
+// set and records, for each glob index, the choice and glob it came from, so
+// the highest matching index names the choice given last. Type names are
+// checked character by character against the Unicode letter and number
+// tables; globs are compiled only when their type is chosen.
 #include "ignore/file_types.h"
 
 #include <algorithm>
