@@ -1,3 +1,7 @@
+// Maps each special mode and each --generate kind to its renderer; the
+// generated text is printed through the same document printer as the
+// help, with trailing whitespace trimmed and one newline added.
+
 #include "core/documents.h"
 
 #include "core/flags/complete/complete.h"

@@ -1,3 +1,7 @@
+// The encoding labels that the fish and zsh scripts offer, packed into
+// brace expansions that both shells expand; fish quotes the whole list in
+// single quotes, so it holds no apostrophe.
+
 #include "core/flags/complete/complete.h"
 
 namespace zk::core::flags::complete {

@@ -1,3 +1,8 @@
+// The manual page is one fixed roff template; each section placeholder is
+// filled with the entries of its flags in table order, one ".sp" between
+// entries. A description passes through verbatim once its flag references
+// are expanded to bold roff names.
+
 #include "core/flags/doc/man.h"
 
 #include "core/flags/doc/help.h"

@@ -1,3 +1,8 @@
+// Flag references are found by their opening marker and the first closing
+// brace after it; the text between references is copied unchanged. Both
+// renderers resolve names through the parser's own lookup, so a reference
+// reaches the same flag the command line would.
+
 #include "core/flags/doc/references.h"
 
 #include "core/flags/parser.h"

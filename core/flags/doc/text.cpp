@@ -1,3 +1,6 @@
+// Byte-level text helpers: replacement, ASCII trimming, splitting, joining,
+// and a display width that counts UTF-8 characters rather than bytes.
+
 #include "core/flags/doc/text.h"
 
 namespace zk::core::flags::doc {

@@ -1,3 +1,7 @@
+// The version texts. The compile-time vector features come from the
+// compiler's target macros; the run-time ones from the same processor
+// detection that picks the vector search kernels.
+
 #include "core/flags/doc/version.h"
 
 #include "platform/cpu_features.h"

@@ -1,3 +1,8 @@
+// Optimal-fit breaking as a dynamic programme over break positions: for
+// each word count, the least cost of laying out that prefix, found by
+// trying every start of its last line. Quadratic in the words of one
+// paragraph, which is small.
+
 #include "core/flags/doc/wrap.h"
 
 #include <limits>
