@@ -179,7 +179,7 @@ TEST(CommandReader, DroppedReaderWhoseCloseFailsLogsAWarning) {
   const std::vector<std::string> records = sink.take();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].rfind("WARN|kelpcmd::process|", 0), 0u) << records[0];
-  EXPECT_NE(records[0].find("command_reader.cpp|"), std::string::npos) << records[0];
+  EXPECT_EQ(records[0].rfind("WARN|kelpcmd::process|cli/command_reader.cpp|", 0), 0u) << records[0];
   EXPECT_NE(records[0].find("No child processes"), std::string::npos) << records[0];
 
   // The warning passes only while warnings are enabled.

@@ -79,6 +79,19 @@ inline bool log_level_enabled(LogLevel level) {
 // wants it; without a sink the record is dropped.
 void log_record(const LogRecord& record);
 
+// `file` (a statement's __FILE__) as a path from the root of the source
+// tree, such as "cli/command_reader.cpp", so a record reads the same however
+// the tree was built: the compiler may name sources by absolute paths or by
+// paths relative to the build directory, and names this header the same way.
+constexpr std::string_view source_path(std::string_view file) {
+  constexpr std::string_view self = __FILE__;
+  constexpr std::string_view self_in_tree = "platform/log.h";
+  if (!self.ends_with(self_in_tree)) return file;
+  const std::string_view root = self.substr(0, self.size() - self_in_tree.size());
+  if (file.starts_with(root)) file.remove_prefix(root.size());
+  return file;
+}
+
 }  // namespace zk::platform
 
 // Logs `message` (an expression giving text, evaluated only when the level
@@ -88,7 +101,8 @@ void log_record(const LogRecord& record);
     if (::zk::platform::log_level_enabled(level)) {                                     \
       const std::string zk_log_message_(message);                                       \
       ::zk::platform::log_record(::zk::platform::LogRecord{                             \
-          (level), (target), zk_log_message_, std::string_view(__FILE__),               \
+          (level), (target), zk_log_message_,                                           \
+          ::zk::platform::source_path(__FILE__),                                        \
           static_cast<std::uint32_t>(__LINE__)});                                       \
     }                                                                                   \
   } while (false)

@@ -84,7 +84,8 @@ TEST(Log, RecordCarriesItsFieldsAndTheSinkMayRefuseIt) {
   EXPECT_EQ(recording.records[0].target, "zk::origin");
   EXPECT_EQ(recording.records[0].message, "closing failed: 7");
   ASSERT_TRUE(recording.records[0].file.has_value());
-  EXPECT_NE(recording.records[0].file->find("log_test.cpp"), std::string::npos) << *recording.records[0].file;
+  // The path from the root of the tree, whatever path the compiler was given.
+  EXPECT_EQ(*recording.records[0].file, "platform/log_test.cpp");
   EXPECT_EQ(recording.records[0].line, line);
   EXPECT_EQ(recording.records[1].target, "direct");
   EXPECT_FALSE(recording.records[1].file.has_value());
