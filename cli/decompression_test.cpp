@@ -160,7 +160,22 @@ TEST(Decompression, LastRuleWinsAndTheChildReadsTheNullDevice) {
                      .build();
   ASSERT_TRUE(matcher.ok());
   const DecompressionReaderBuilder builder(std::move(matcher).value(), CommandReaderBuilder());
-  EXPECT_EQ(read_path(builder, scratch / "a.gz"), "/dev/null\n" + (scratch / "a.gz") + "\n");
+  {
+    // Our own standard input is a pipe for this read (test runners often give
+    // /dev/null already), so the child shows the null device only when it was
+    // given one.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int saved_stdin = ::dup(0);
+    ASSERT_GE(saved_stdin, 0);
+    ASSERT_EQ(::dup2(ends[0], 0), 0);
+    const std::string read = read_path(builder, scratch / "a.gz");
+    ASSERT_EQ(::dup2(saved_stdin, 0), 0);
+    ::close(saved_stdin);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(read, "/dev/null\n" + (scratch / "a.gz") + "\n");
+  }
 
   // A relative path beginning with "-" reaches the program as "./-x.gz".
   char* previous = ::getcwd(nullptr, 0);
