@@ -179,7 +179,12 @@ TEST(CommandReader, DroppedReaderWhoseCloseFailsLogsAWarning) {
   const std::vector<std::string> records = sink.take();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].rfind("WARN|kelpcmd::process|", 0), 0u) << records[0];
-  EXPECT_EQ(records[0].rfind("WARN|kelpcmd::process|cli/command_reader.cpp|", 0), 0u) << records[0];
+  // The statement's file from the tree's root, and its line.
+  const std::string located = "WARN|kelpcmd::process|cli/command_reader.cpp:";
+  ASSERT_EQ(records[0].rfind(located, 0), 0u) << records[0];
+  const std::size_t digits = records[0].find_first_not_of("0123456789", located.size());
+  EXPECT_GT(digits, located.size()) << records[0];
+  EXPECT_EQ(records[0].substr(digits, 1), "|") << records[0];
   EXPECT_NE(records[0].find("No child processes"), std::string::npos) << records[0];
 
   // The warning passes only while warnings are enabled.

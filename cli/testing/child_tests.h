@@ -49,14 +49,17 @@ class PathVariable {
   std::optional<std::string> saved_;
 };
 
-// Records each record as "LEVEL|target|file|message" (file empty when none).
+// Records each record as "LEVEL|target|file:line|message" (file and line
+// empty when none).
 class RecordingSink final : public platform::LogSink {
  public:
   bool is_enabled(const platform::LogMetadata&) const override { return true; }
   void write_record(const platform::LogRecord& record) const override {
     std::lock_guard<std::mutex> lock(mutex_);
     records_.push_back(std::string(platform::log_level_name(record.level)) + "|" + std::string(record.target) + "|" +
-                       std::string(record.file.value_or("")) + "|" + std::string(record.message));
+                       std::string(record.file.value_or("")) + ":" +
+                       (record.line ? std::to_string(*record.line) : std::string()) + "|" +
+                       std::string(record.message));
   }
   void flush_output() const override {}
   // The records so far, forgetting them.
