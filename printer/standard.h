@@ -686,6 +686,7 @@ class StandardLineWriter {
           if (auto written = write_long_line(bytes, start, end, std::span(&m, 1), index); !written.ok()) {
             return written;
           }
+          if (config.first_line_only_per_match) break;
           line_start = next;
           continue;
         }

@@ -231,6 +231,12 @@ TEST(StandardMatches, MultiLineLayouts) {
        "10:2:foo\n11:1:bar\n12:1:baz z\n12:3:baz z\n12:5:baz z\n"},
       {"line per match, first line only", B().set_line_per_match(true).set_first_line_only_per_match(true),
        {"oo\nbar\nb", "z"}, "10:f<oo>\n12:ba<z> z\n12:baz <z>\n", "10:foo\n12:baz z\n12:baz z\n"},
+      {"line per match, first line only, long lines", B().set_line_per_match(true)
+       .set_first_line_only_per_match(true).set_max_columns(2), {"oo\nbar\nb", "z"},
+       "10:[Omitted long line with 3 matches]\n12:[Omitted long line with 3 matches]\n"
+       "12:[Omitted long line with 3 matches]\n",
+       "10:[Omitted long line with 3 matches]\n12:[Omitted long line with 3 matches]\n"
+       "12:[Omitted long line with 3 matches]\n"},
       {"default with trim and a long line", B().set_trim(true).set_max_columns(4), {"oo\nbar\nb"},
        "10:f<oo>\n11:<bar>\n12:[Omitted long line with 1 matches]\n",
        "10:foo\n11:bar\n12:[Omitted long line with 1 matches]\n"},
