@@ -336,12 +336,19 @@ class StandardLineWriter {
   // when they lack one; a line longer than the column limit (counting its
   // terminator) goes to write_long_line with the record's matches.
   platform::Result<void, platform::IoError> write_plain_line(std::string_view line) {
+    return write_plain_line(line, record_.matches);
+  }
+
+  // As above, an over-long line going to write_long_line with `matches`,
+  // positions relative to `line`.
+  platform::Result<void, platform::IoError> write_plain_line(std::string_view line,
+                                                            std::span<const matcher::MatchRange> matches) {
     const StandardPrinterConfig& config = sink_.printer().config();
     std::size_t start = 0;
     if (config.trim) trim_leading_ascii_space(line, terminator(), start, line.size());
     if (config.max_columns && line.size() - start > *config.max_columns) {
       std::size_t index = 0;
-      return write_long_line(line, start, line.size(), record_.matches, index);
+      return write_long_line(line, start, line.size(), matches, index);
     }
     const std::string_view bytes = line.substr(start);
     if (auto written = write(bytes); !written.ok()) return written;
@@ -420,11 +427,13 @@ class StandardLineWriter {
 
   // `line` with `matches` coloured, leading space trimmed when asked, over
   // the column limit (judged on the untrimmed bytes) through
-  // write_long_line; without a match colour, write_plain_line.
+  // write_long_line; without a match colour, write_plain_line. A matched
+  // piece under only-matching keeps its own match for the preview's count,
+  // as with colour: the record's positions are relative to the whole line.
   platform::Result<void, platform::IoError> write_line_with_matches(std::span<const matcher::MatchRange> matches,
                                                                    std::string_view line) {
     const StandardPrinterConfig& config = sink_.printer().config();
-    if (!coloring_matches()) return write_plain_line(line);
+    if (!coloring_matches()) return write_plain_line(line, config.only_matching ? matches : record_.matches);
     std::size_t start = 0;
     if (config.trim) trim_leading_ascii_space(line, terminator(), start, line.size());
     std::size_t index = 0;

@@ -161,6 +161,11 @@ TEST(StandardMatches, LongLines) {
       // positions on its own.
       {"no preview, no colour: two matches", B().set_max_columns(5), lines_config(), {"ba"}, "foo bar baz\n",
        "[Omitted long line with 2 matches]\n", "[Omitted long line with 2 matches]\n"},
+      // A long matched piece counts only its own match, whose start is
+      // shown, with or without colour.
+      {"only matching preview: the piece's own match", B().set_max_columns(3).set_max_columns_preview(true)
+       .set_only_matching(true), lines_config(), {"abcdef", "e"}, "xe abcdef\n",
+       "<e>\n<abc> [... 0 more matches]\n", "e\nabc [... 0 more matches]\n"},
   };
   check_rows(rows);
 }
