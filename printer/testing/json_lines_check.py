@@ -2,12 +2,14 @@
 """Checks the JSON printer's messages for one file against Python's json module.
 
 Reads a case file written by the printer tests; each line is one case:
-  C <layout> <file> <output> <path> <literals> <mode> <terminator>
+  C <layout> <file> <output> <path> <literals> <mode> <terminator> [regex]
 layout is c (compact) or i (indented); file, output and path are
 hex-encoded bytes after an "x" (path "-" for none); literals are the test
 matcher's literals, hex-encoded and joined by ".", after an "x"; mode is plain (line-by-line
 search), invert (inverted matching) or multi (multi-line events);
-terminator is lf or crlf.
+terminator is lf or crlf; a final "regex" says the one literal is a regular
+expression (searched by the real line searcher), whose matches Python's re
+module gives.
 
 Every message must be valid JSON whose text equals json.dumps of its value
 (compact: separators=(",", ":"), indented: indent=2; ensure_ascii=False),
@@ -17,7 +19,10 @@ of that line, every submatch the slice of "lines" it names, each data value
 "text" exactly when its bytes are UTF-8, and the "end" statistics must
 agree with the messages before it. In plain mode the submatches of a
 "match" message must be the leftmost-first matches of the literals in the
-line without its terminator.
+line without its terminator. For a regular expression the non-empty
+submatches must be Python's non-empty matches, each empty one a place where
+Python matches the empty string; under inversion this holds for "context"
+messages, and "match" messages carry none.
 Prints one line per failing case (expected, got, input) and exits 1 if any.
 """
 import base64
@@ -80,7 +85,26 @@ def count_lines(raw):
     return raw.count(b"\n") + (0 if raw.endswith(b"\n") or not raw else 1)
 
 
-def check_case(layout, contents, output, path, literals, mode, crlf):
+def line_text(lines, crlf):
+    line = lines[:-1] if lines.endswith(b"\n") else lines
+    if crlf and line.endswith(b"\r"):
+        line = line[:-1]
+    return line
+
+
+def check_regex_submatches(pattern, lines, found, crlf, what):
+    line = line_text(lines, crlf)
+    want = [m.span() for m in pattern.finditer(line) if m.end() > m.start()]
+    got = [span for span in found if span[1] > span[0]]
+    check(got == want, f"{what}: non-empty submatches {got}, expected {want} in {lines!r}")
+    for start, end in found:
+        if start == end:
+            m = pattern.match(line, start)
+            check(m is not None and m.span() == (start, start),
+                  f"{what}: empty submatch at {start} where Python finds {m and m.span()} in {lines!r}")
+
+
+def check_case(layout, contents, output, path, literals, mode, crlf, regex=False):
     text = output.decode("utf-8")
     decoder = json.JSONDecoder(object_pairs_hook=no_duplicates)
     messages = []
@@ -102,7 +126,10 @@ def check_case(layout, contents, output, path, literals, mode, crlf):
     check(types[0] == "begin" and types[-1] == "end" and
           all(t in ("match", "context") for t in types[1:-1]),
           f"message order {types}")
-    pattern = re.compile(b"|".join(re.escape(l) for l in literals)) if literals else None
+    if regex:
+        pattern = re.compile(literals[0])
+    else:
+        pattern = re.compile(b"|".join(re.escape(l) for l in literals)) if literals else None
     matched_lines = 0
     matches = 0
     for at, message in messages:
@@ -137,14 +164,18 @@ def check_case(layout, contents, output, path, literals, mode, crlf):
             if kind == "match":
                 matched_lines += count_lines(lines)
                 matches += len(found)
-                if mode == "plain" and pattern is not None:
-                    line = lines[:-1] if lines.endswith(b"\n") else lines
-                    if crlf and line.endswith(b"\r"):
-                        line = line[:-1]
+                if regex and mode == "plain":
+                    check_regex_submatches(pattern, lines, found, crlf, f"match at {offset}")
+                elif regex and mode == "invert":
+                    check(found == [], f"match at {offset}: submatches {found} on a line that does not match")
+                elif mode == "plain" and pattern is not None:
+                    line = line_text(lines, crlf)
                     want = [m.span() for m in pattern.finditer(line)]
                     check(found == want, f"match at {offset}: submatches {found}, expected {want} in {lines!r}")
             elif mode != "invert":
                 check(found == [], f"context at {offset}: submatches {found}, expected none")
+            elif regex:
+                check_regex_submatches(pattern, lines, found, crlf, f"context at {offset}")
         if kind == "end":
             stats = data["stats"]
             keys(stats, STATS_KEYS, "stats")
@@ -170,7 +201,8 @@ def main():
             path = None if fields[4] == "-" else bytes.fromhex(fields[4][1:])
             literals = [bytes.fromhex(l) for l in fields[5][1:].split(".")] if fields[5] != "x" else []
             try:
-                check_case(layout, contents, output, path, literals, fields[6], fields[7] == "crlf")
+                check_case(layout, contents, output, path, literals, fields[6], fields[7] == "crlf",
+                           len(fields) > 8 and fields[8] == "regex")
             except (Failure, ValueError, KeyError, TypeError) as error:
                 failures += 1
                 print(f"case {number}: {error}; file {contents!r}; mode {fields[6]}; output {output!r}")
