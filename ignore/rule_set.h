@@ -83,6 +83,13 @@ class IgnoreRuleSet {
   std::shared_ptr<IndexPool> match_buffers_;
 };
 
+// The rules of the global git excludes file and the problem met building
+// them, if any.
+struct GlobalRuleSet {
+  IgnoreRuleSet rules;
+  std::optional<IgnoreError> error;
+};
+
 class IgnoreRuleSetBuilder {
  public:
   // A builder for rules relative to `root` (without a leading "./").
@@ -107,6 +114,11 @@ class IgnoreRuleSetBuilder {
   // The compiled set (the empty set without rules), or `Glob` without a
   // glob when the glob set cannot be built. The builder is left as it is.
   platform::Result<IgnoreRuleSet, IgnoreError> build() const;
+  // The rules of this builder and of the global git excludes file (a copy
+  // reads it), rooted at this builder's root: the empty set when there is
+  // no such regular file. Problems opening or reading it are dropped; bad
+  // lines and a failed build come in `error`.
+  GlobalRuleSet build_global() const;
 
   const std::string& root() const { return root_; }
   const std::vector<IgnoreRule>& rules() const { return rules_; }

@@ -27,6 +27,28 @@ Result<File, IoError> File::open_read_only(std::string_view path) {
   }
 }
 
+Result<std::optional<File>, IoError> File::open_regular_read_only(std::string_view path) {
+  const std::string terminated(path);
+  if (terminated.find('\0') != std::string::npos) {
+    return make_err(IoError::with_message(IoErrorKind::InvalidData, "file name contained an unexpected NUL byte"));
+  }
+  for (;;) {
+    const int fd = ::open(terminated.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+      File file(fd);
+      struct stat status;
+      if (::fstat(fd, &status) != 0) return make_err(IoError::last_os_error());
+      if (!S_ISREG(status.st_mode)) return std::optional<File>();
+      // Reads of a regular file never block; clearing the flag keeps the
+      // descriptor like any other.
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      return std::optional<File>(std::move(file));
+    }
+    if (errno != EINTR) return make_err(IoError::last_os_error());
+  }
+}
+
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);

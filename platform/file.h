@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ class File {
  public:
   // Opens `path` (a byte string, without NUL bytes) for reading.
   static Result<File, IoError> open_read_only(std::string_view path);
+  // Opens `path` for reading only when it is a regular file (links
+  // followed): opened without blocking, then checked on the descriptor, so
+  // a FIFO or a device is never waited on or read. None for anything else.
+  static Result<std::optional<File>, IoError> open_regular_read_only(std::string_view path);
 
   File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   File& operator=(File&& other) noexcept;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/interrupting_timer.h"
+#include "platform/testing/scratch_directory.h"
 
 namespace zk::platform {
 namespace {
@@ -64,6 +65,32 @@ TEST(File, ReadingADirectoryFails) {
   Result<std::size_t, IoError> read = opened.value().read(buffer);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().display(), "Is a directory (os error 21)");
+}
+
+TEST(File, OpensOnlyRegularFilesWithoutWaiting) {
+  testing::ScratchDirectory scratch("open_regular");
+  ASSERT_TRUE(scratch.write_file("plain", "text"));
+  ASSERT_TRUE(scratch.make_symlink(scratch / "plain", "link"));
+  ASSERT_TRUE(scratch.make_symlink("/dev/zero", "device"));
+  ASSERT_TRUE(scratch.make_fifo("fifo"));
+  ASSERT_TRUE(scratch.make_directory("dir"));
+  struct Row {
+    const char* name;
+    bool opens;
+  };
+  for (const Row row : {Row{"plain", true}, Row{"link", true}, Row{"device", false}, Row{"fifo", false},
+                        Row{"dir", false}}) {
+    Result<std::optional<File>, IoError> opened = File::open_regular_read_only(scratch / row.name);
+    ASSERT_TRUE(opened.ok()) << row.name << ": " << opened.error().display();
+    EXPECT_EQ(opened.value().has_value(), row.opens) << row.name;
+    if (row.opens) {
+      char buffer[16];
+      Result<std::size_t, IoError> read = opened.value()->read(std::span<char>(buffer));
+      ASSERT_TRUE(read.ok());
+      EXPECT_EQ(std::string(buffer, read.value()), "text") << row.name;
+    }
+  }
+  EXPECT_FALSE(File::open_regular_read_only(scratch / "missing").ok());
 }
 
 TEST(File, InterruptedReadsAreRetried) {

@@ -27,6 +27,10 @@ const std::vector<std::string>& program_arguments();
 // The value of the environment variable `name` as bytes; none when unset.
 std::optional<std::string> environment_variable(std::string_view name);
 
+// The home directory of the effective user from the user database; none when
+// the user has no entry or the entry names no directory.
+std::optional<std::string> user_database_home_directory();
+
 // The host name the system reports (its bytes, unchecked).
 Result<std::string, IoError> host_name();
 
