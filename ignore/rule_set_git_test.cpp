@@ -20,35 +20,15 @@
 #include <gtest/gtest.h>
 
 #include "ignore/rule_set.h"
+#include "ignore/git_oracle_support.h"
 #include "platform/directory.h"
 #include "platform/testing/scratch_directory.h"
 
 namespace zk::ignore {
 namespace {
 
-// Runs `command` through the shell and returns its standard output, or none
-// when it exits with a failure.
-std::optional<std::string> run(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return out;
-}
-
-std::vector<std::string> split_nul(std::string_view text) {
-  std::vector<std::string> parts;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\0');
-    parts.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return parts;
-}
+using testing::run;
+using testing::split_nul;
 
 const std::vector<std::string> kNames = {"a",   "b",  "ab", "a.c",       "b.h",          ".hid", "x y",
                                           "#n",  "!n", "a ", "caf\xE9",  "\xC3\xA9.c",   "d",    "sub",

@@ -1,0 +1,194 @@
+// The ignore tree held against git on a scratch repository: nested
+// ".gitignore" files with re-includes, "d/**", directory-only and anchored
+// rules, "info/exclude", a global file through GIT_CONFIG_GLOBAL, a nested
+// repository, a worktree and a submodule, and walk roots below the top.
+// For each walk the files kept by a small walk over `enter_dir` and
+// `verdict_for_entry` (hidden rule off) are the ones `git ls-files -co
+// --exclude-standard` lists, and every visited path's ignore-file verdict is
+// the one `git check-ignore --no-index -v -n` gives. Inside a nested
+// repository, submodule or worktree, git run there is the oracle.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ignore/ignore.h"
+#include "ignore/git_oracle_support.h"
+#include "platform/directory.h"
+#include "platform/testing/scratch_directory.h"
+
+namespace zk::ignore {
+namespace {
+
+using testing::run;
+using testing::split_nul;
+
+struct Visited {
+  std::string relative;
+  bool is_dir;
+  char verdict;  // 'i', 'w' or '-' of the ignore files alone
+};
+
+struct WalkOutcome {
+  std::set<std::string> kept;
+  std::vector<Visited> visited;
+};
+
+// Walks below `top` (whose handle is `at`), never entering ".git", an
+// ignored directory or a directory holding ".git" (a repository of its own).
+WalkOutcome walk(const Ignore& at, const std::string& top) {
+  WalkOutcome outcome;
+  std::vector<std::pair<Ignore, std::string>> stack = {{at, ""}};
+  while (!stack.empty()) {
+    auto [handle, relative] = std::move(stack.back());
+    stack.pop_back();
+    const std::string dir = relative.empty() ? top : top + "/" + relative;
+    platform::Result<platform::DirectoryListing, platform::IoError> listing = platform::DirectoryListing::open(dir);
+    EXPECT_TRUE(listing.ok()) << dir;
+    if (!listing.ok()) continue;
+    while (auto record = listing.value().next()) {
+      EXPECT_TRUE(record->ok()) << dir;
+      if (!record->ok()) continue;
+      platform::DirectoryRecord entry = std::move(*record).value();
+      if (entry.name() == ".git") continue;
+      const std::string child = relative.empty() ? std::string(entry.name()) : relative + "/" + std::string(entry.name());
+      const bool is_dir = entry.kind == platform::FileKind::Directory;
+      const std::string path = entry.path;
+      const WalkEntry walk_entry = WalkEntry::raw_from_listing(1, std::move(entry));
+      const IgnoreVerdict verdict = handle.verdict_for_entry(walk_entry);
+      const RuleVerdict files = handle.ignore_file_verdict(path, is_dir);
+      outcome.visited.push_back({child, is_dir, files.is_none() ? '-' : files.is_ignore() ? 'i' : 'w'});
+      if (verdict.is_ignore()) continue;
+      if (!is_dir) {
+        outcome.kept.insert(child);
+        continue;
+      }
+      if (run("test -e '" + path + "/.git'")) continue;
+      Ignore::Entered entered = handle.enter_dir(path);
+      EXPECT_FALSE(entered.error.has_value()) << path;
+      stack.emplace_back(std::move(entered.handle), child);
+    }
+  }
+  return outcome;
+}
+
+class TreeGitOracle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!run("git --version >/dev/null 2>&1")) GTEST_SKIP() << "git is not installed";
+  }
+};
+
+void set_variable(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+// Checks the walk from `top` against git run in `git_dir`; `prefix` is
+// `top` relative to `git_dir` ("" when the same).
+void expect_agrees(const Ignore& at, const std::string& top, const std::string& git_dir, const std::string& label) {
+  const WalkOutcome outcome = walk(at, top);
+  const std::optional<std::string> listed = run("cd '" + top + "' && git ls-files -co --exclude-standard -z");
+  ASSERT_TRUE(listed.has_value()) << label;
+  std::set<std::string> expected;
+  for (const std::string& path : split_nul(*listed)) {
+    // A repository of its own is one entry to git; the walk leaves it.
+    if (path.ends_with("/") || run("test -e '" + top + "/" + path + "/.git'")) continue;
+    expected.insert(path);
+  }
+  EXPECT_EQ(outcome.kept, expected) << label << ": kept files differ from git ls-files";
+
+  std::string input;
+  for (const Visited& visited : outcome.visited) input += visited.relative + std::string(1, '\0');
+  const std::string input_path = git_dir + "/../check_input_" + std::to_string(::getpid());
+  FILE* file = std::fopen(input_path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(input.data(), 1, input.size(), file);
+  std::fclose(file);
+  const std::optional<std::string> checked = run("cd '" + top + "' && git check-ignore --no-index -v -n -z --stdin < '" +
+                                                 input_path + "'; test $? -le 1");
+  std::remove(input_path.c_str());
+  ASSERT_TRUE(checked.has_value()) << label;
+  const std::vector<std::string> fields = split_nul(*checked);
+  ASSERT_GE(fields.size(), outcome.visited.size() * 4) << label;
+  for (std::size_t i = 0; i < outcome.visited.size(); ++i) {
+    const std::string& pattern = fields[i * 4 + 2];
+    const char expected_code = pattern.empty() ? '-' : pattern[0] == '!' ? 'w' : 'i';
+    EXPECT_EQ(outcome.visited[i].verdict, expected_code)
+        << label << ": " << outcome.visited[i].relative << " (git: " << fields[i * 4] << ":" << fields[i * 4 + 1]
+        << " " << pattern << ")";
+  }
+}
+
+TEST_F(TreeGitOracle, RepositoryWithNestedRepositoryWorktreeAndSubmodule) {
+  platform::testing::ScratchDirectory scratch("ignore_tree_git");
+  const std::string s = scratch.path();
+  ASSERT_TRUE(scratch.make_directory("home"));
+  ASSERT_TRUE(scratch.write_file("config", "[user]\n\tname = t\n\temail = t@t\n[protocol \"file\"]\n\tallow = always\n"
+                                           "[init]\n\tdefaultBranch = main\n[core]\n\texcludesfile = " +
+                                               s + "/global_ignore\n"));
+  ASSERT_TRUE(scratch.write_file("global_ignore", "*.glob\n!keep.glob\n"));
+  set_variable("HOME", s + "/home");
+  set_variable("GIT_CONFIG_GLOBAL", s + "/config");
+  set_variable("GIT_CONFIG_SYSTEM", s + "/none");
+  set_variable("GIT_CEILING_DIRECTORIES", s);
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("GIT_DIR");
+
+  const std::string quiet = " >/dev/null 2>&1";
+  ASSERT_TRUE(run("git init -q '" + s + "/repo'" + quiet));
+  ASSERT_TRUE(run("git init -q '" + s + "/subsrc' && cd '" + s + "/subsrc' && echo x > f && git add f && "
+                  "git commit -qm s" + quiet));
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"repo/.gitignore", "*.log\n!keep.log\nbuild/\n/anchored\nd/**\nsub/only/\n*.glob2\n"},
+      {"repo/sub/.gitignore", "!x.log\n*.tmp\n/local\n"},
+      {"repo/sub/deep/.gitignore", "!*.tmp\n"},
+      {"repo/a.log", ""}, {"repo/keep.log", ""}, {"repo/plain", ""}, {"repo/anchored", ""},
+      {"repo/excluded1", ""}, {"repo/t.glob", ""}, {"repo/keep.glob", ""}, {"repo/build/o", ""},
+      {"repo/d/e/f", ""}, {"repo/d/g", ""}, {"repo/sub/x.log", ""}, {"repo/sub/y.log", ""},
+      {"repo/sub/a.tmp", ""}, {"repo/sub/anchored", ""}, {"repo/sub/local", ""}, {"repo/sub/deep/b.tmp", ""},
+      {"repo/sub/deep/local", ""}, {"repo/sub/build/o", ""}, {"repo/sub/only/z", ""}, {"repo/sub/excluded2", ""},
+      {"repo/sub/t.glob", ""}, {"repo/sub/plain", ""}, {"repo/sub/deep/plain", ""},
+      {"repo/nested/.gitignore", "*.n\n"}, {"repo/nested/a.n", ""}, {"repo/nested/a.log", ""},
+      {"repo/nested/plain", ""}, {"repo/nested/inner/a.tmp", ""},
+  };
+  for (const auto& [path, contents] : files) {
+    ASSERT_TRUE(run("mkdir -p \"$(dirname '" + s + "/" + path + "')\""));
+    ASSERT_TRUE(scratch.write_file(path, contents)) << path;
+  }
+  ASSERT_TRUE(run("git init -q '" + s + "/repo/nested'" + quiet));
+  ASSERT_TRUE(scratch.write_file("repo/.git/info/exclude", "excluded*\n"));
+  ASSERT_TRUE(scratch.write_file("repo/nested/.git/info/exclude", "plain\n"));
+  ASSERT_TRUE(run("cd '" + s + "/repo' && git add .gitignore sub/.gitignore sub/deep/.gitignore plain && "
+                  "git commit -qm c && git submodule add -q ../subsrc subm && git worktree add -q ../wt" + quiet));
+  ASSERT_TRUE(scratch.write_file("repo/.git/modules/subm/info/exclude", "*.sx\n"));
+  ASSERT_TRUE(scratch.write_file("repo/subm/a.sx", ""));
+  ASSERT_TRUE(scratch.write_file("repo/subm/b", ""));
+  ASSERT_TRUE(scratch.write_file("wt/excluded3", ""));
+  ASSERT_TRUE(scratch.write_file("wt/w.log", ""));
+  ASSERT_TRUE(scratch.write_file("wt/kept", ""));
+
+  IgnoreRootBuilder builder;
+  builder.settings().skip_hidden = false;
+  const Ignore root = builder.build(std::string("."));
+  const auto enter = [&](const std::string& top) {
+    Ignore::Entered parents = root.add_parents(top);
+    EXPECT_FALSE(parents.error.has_value()) << top;
+    Ignore::Entered at = parents.handle.enter_dir(top);
+    EXPECT_FALSE(at.error.has_value()) << top;
+    return at.handle;
+  };
+  const Ignore repo = enter(s + "/repo");
+  expect_agrees(repo, s + "/repo", s + "/repo", "repository");
+  expect_agrees(enter(s + "/repo/sub"), s + "/repo/sub", s + "/repo", "walk root sub");
+  expect_agrees(enter(s + "/repo/sub/deep"), s + "/repo/sub/deep", s + "/repo", "walk root sub/deep");
+  expect_agrees(repo.enter_dir(s + "/repo/nested").handle, s + "/repo/nested", s + "/repo/nested", "nested");
+  expect_agrees(repo.enter_dir(s + "/repo/subm").handle, s + "/repo/subm", s + "/repo/subm", "submodule");
+  expect_agrees(enter(s + "/wt"), s + "/wt", s + "/wt", "worktree");
+}
+
+}  // namespace
+}  // namespace zk::ignore
