@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -188,6 +189,78 @@ TEST_F(TreeGitOracle, RepositoryWithNestedRepositoryWorktreeAndSubmodule) {
   expect_agrees(repo.enter_dir(s + "/repo/nested").handle, s + "/repo/nested", s + "/repo/nested", "nested");
   expect_agrees(repo.enter_dir(s + "/repo/subm").handle, s + "/repo/subm", s + "/repo/subm", "submodule");
   expect_agrees(enter(s + "/wt"), s + "/wt", s + "/wt", "worktree");
+}
+
+// Random trees with random ".gitignore" files in random directories and a
+// random "info/exclude", walked from the top and from a directory below it.
+TEST_F(TreeGitOracle, RandomTreesAgreeWithGit) {
+  platform::testing::ScratchDirectory scratch("ignore_tree_random");
+  const std::string s = scratch.path();
+  set_variable("HOME", s);
+  set_variable("GIT_CONFIG_GLOBAL", "/dev/null");
+  set_variable("GIT_CONFIG_SYSTEM", s + "/none");
+  set_variable("GIT_CEILING_DIRECTORIES", s);
+  const std::vector<std::string> dir_names = {"a", "b", "c", "d", "sub"};
+  const std::vector<std::string> file_names = {"x", "y.c", "y.o", "z.log", "keep.log", "a", "d", "t.tmp", "sub"};
+  const std::vector<std::string> rules = {"*.o",  "!y.o",   "*.log", "!keep.log", "a",     "a/",    "/a",
+                                          "d/**", "**/x",   "sub/x", "!x",        "b/*",   "*.tmp", "!/t.tmp",
+                                          "c/",   "!c/",    "/sub/a", "*",        "!*.c",  "!*/",   "sub/**/x",
+                                          "b",    "!d",     "x/",    "/d/",       "a/**/y.c", "#x", ""};
+  std::mt19937 rng(3636);
+  const auto pick = [&](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+  };
+  const auto rule_text = [&] {
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(1, 5)(rng);
+    for (int i = 0; i < count; ++i) text += pick(rules) + "\n";
+    return text;
+  };
+  for (int round = 0; round < 40; ++round) {
+    const std::string top = s + "/r" + std::to_string(round);
+    ASSERT_TRUE(run("git init -q '" + top + "' >/dev/null 2>&1"));
+    std::vector<std::string> dirs = {""};
+    for (int i = 0; i < 8; ++i) {
+      const std::string parent = pick(dirs);
+      if (std::count(parent.begin(), parent.end(), '/') >= 2) continue;
+      const std::string dir = parent.empty() ? pick(dir_names) : parent + "/" + pick(dir_names);
+      if (std::find(dirs.begin(), dirs.end(), dir) != dirs.end()) continue;
+      if (run("test -e '" + top + "/" + dir + "'")) continue;  // a file of that name
+      ASSERT_TRUE(run("mkdir -p '" + top + "/" + dir + "'"));
+      dirs.push_back(dir);
+    }
+    std::string description;
+    for (const std::string& dir : dirs) {
+      const std::string prefix = dir.empty() ? "" : dir + "/";
+      for (const std::string& name : file_names) {
+        if (std::uniform_int_distribution<int>(0, 1)(rng) == 0) continue;
+        if (run("test -e '" + top + "/" + prefix + name + "'")) continue;
+        ASSERT_TRUE(scratch.write_file("r" + std::to_string(round) + "/" + prefix + name, ""));
+      }
+      if (dir.empty() || std::uniform_int_distribution<int>(0, 1)(rng) == 0) {
+        const std::string text = rule_text();
+        ASSERT_TRUE(scratch.write_file("r" + std::to_string(round) + "/" + prefix + ".gitignore", text));
+        description += "--- " + prefix + ".gitignore\n" + text;
+      }
+    }
+    if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+      const std::string text = rule_text();
+      ASSERT_TRUE(scratch.write_file("r" + std::to_string(round) + "/.git/info/exclude", text));
+      description += "--- info/exclude\n" + text;
+    }
+    IgnoreRootBuilder builder;
+    builder.settings().skip_hidden = false;
+    const Ignore root = builder.build(std::string("."));
+    for (const std::string& start : {std::string(""), dirs.back()}) {
+      const std::string walk_root = start.empty() ? top : top + "/" + start;
+      // git lists nothing in an ignored directory; a walk root is never ignored.
+      if (!start.empty() && run("cd '" + top + "' && git check-ignore -q --no-index '" + start + "'")) continue;
+      Ignore::Entered at = root.add_parents(walk_root);
+      at = at.handle.enter_dir(walk_root);
+      expect_agrees(at.handle, walk_root, top, "round " + std::to_string(round) + " from /" + start + "\n" +
+                                                   description);
+    }
+  }
 }
 
 }  // namespace
