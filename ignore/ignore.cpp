@@ -102,6 +102,8 @@ std::pair<IgnoreRuleSet, std::optional<IgnoreError>> build_rule_set_from_files(
     platform::File file = std::move(*std::move(opened).value());
     errors.push_unless_io(builder.add_from_reader(path, file));
   }
+  // Most directories have no such files: nothing to compile.
+  if (builder.rules().empty()) return {IgnoreRuleSet::empty(), std::move(errors).into_error()};
   platform::Result<IgnoreRuleSet, IgnoreError> built = builder.build();
   if (built.ok()) return {std::move(built).value(), std::move(errors).into_error()};
   errors.push(std::move(built).error());
