@@ -51,7 +51,7 @@ std::string without_elapsed(std::string_view text) {
   return out;
 }
 
-// Whether `text` holds an "elapsed" object of the specified form: whole
+// Whether `text` holds an "elapsed" object in its JSON form: whole
 // seconds, nanoseconds and the seconds with six decimals and an "s".
 bool has_elapsed_object(std::string_view text) {
   const std::size_t at = text.find("\"elapsed\":{\"secs\":");

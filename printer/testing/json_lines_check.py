@@ -13,7 +13,7 @@ module gives.
 
 Every message must be valid JSON whose text equals json.dumps of its value
 (compact: separators=(",", ":"), indented: indent=2; ensure_ascii=False),
-with its members in the specified order; "lines" (text, or base64 decoded)
+with its members in the order the printer promises; "lines" (text, or base64 decoded)
 must equal the file's bytes at "absolute_offset", "line_number" the number
 of that line, every submatch the slice of "lines" it names, each data value
 "text" exactly when its bytes are UTF-8, and the "end" statistics must
