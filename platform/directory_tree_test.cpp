@@ -15,6 +15,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -233,6 +235,51 @@ TEST_F(DirectoryTreeTest, ListingErrorsCarryDepthAndPath) {
   // Not followed, it is an entry like any other link.
   walked = walk(scratch_.path(), {});
   EXPECT_TRUE(walked.errors.empty());
+}
+
+// A directory that cannot be listed is yielded, then its error at its own
+// depth. Root reads everything, so as root the walk runs in a child process
+// that has dropped to an unprivileged user.
+TEST_F(DirectoryTreeTest, UnreadableDirectoryIsYieldedThenItsError) {
+  ASSERT_TRUE(scratch_.make_directory("locked"));
+  ASSERT_TRUE(scratch_.write_file("locked/inside", "x"));
+  ASSERT_TRUE(scratch_.write_file("open", "x"));
+  ASSERT_EQ(::chmod((scratch_ / "locked").c_str(), 0), 0);
+  const std::string root = scratch_.path();
+  // Answers what went wrong, or an empty text.
+  auto check = [&]() -> std::string {
+    const Walked walked = walk(root, {});
+    if (walked.errors.size() != 1) return "expected 1 error, got " + std::to_string(walked.errors.size());
+    const DirectoryTreeError& error = walked.errors[0];
+    if (error.depth != 1 || error.path != std::optional<std::string>(scratch_ / "locked") || !error.io.has_value() ||
+        error.io->kind() != IoErrorKind::PermissionDenied) {
+      return "expected PermissionDenied at depth 1 for locked";
+    }
+    const std::string expected = joined({root, scratch_ / "locked", "error " + (scratch_ / "locked")});
+    std::vector<std::string> order = walked.order;
+    order.erase(std::remove(order.begin(), order.end(), scratch_ / "open"), order.end());
+    if (joined(order) != expected) return "expected order\n" + expected + "got\n" + joined(order);
+    return "";
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(check(), "");
+  } else {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+      const std::string problem = check();
+      if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+      std::_Exit(problem.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop to an unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged walk failed (its reason is on standard error)";
+  }
+  ::chmod((scratch_ / "locked").c_str(), 0755);
 }
 
 // Link loops, a FIFO, a socket and a device: each walk ends, nothing is
