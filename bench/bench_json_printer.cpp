@@ -10,8 +10,6 @@
 // figures measure the searcher and the printer.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,18 +20,14 @@
 #include "printer/json_printer.h"
 #include "printer/path_search.h"
 #include "printer/stdout_stream.h"
-#include "printer/testing/sink_events.h"
 
 namespace {
 
 using zk::bench::FinderMatcher;
 using zk::printer::JsonPrinterBuilder;
 using zk::printer::StdoutStream;
-using zk::printer::testing::TestFinish;
-using zk::printer::testing::TestMatchedLines;
 
 using zk::bench::kPrintedBytes;
-using zk::bench::kPrintedLineCount;
 using zk::bench::kPrintedLineLength;
 
 constexpr std::string_view kNeedle = "needle";
@@ -63,29 +57,15 @@ const std::vector<std::string>& lines() {
   return pool;
 }
 
-const std::filesystem::path& text_path() {
-  static const std::filesystem::path path = zk::bench::unique_temp_path("zk_bench_json_printer");
-  return path;
-}
-
-// The file of the lines, written at the first call.
+// The file of the lines, written at the first call and removed at exit.
 const std::string& text_file() {
-  static const std::string path = [] {
-    zk::bench::write_printed_lines(text_path(), lines());
-    return text_path().string();
-  }();
-  return path;
-}
-
-zk::searcher::LineSearcher numbered_searcher() {
-  zk::searcher::LineSearcherConfig config;
-  config.line_number = true;
-  return zk::searcher::LineSearcherBuilder(config).build();
+  static zk::bench::PrintedLinesFile file("zk_bench_json_printer");
+  return file.path(lines());
 }
 
 void BM_JsonSearchFileIntoPipe(benchmark::State& state) {
   zk::platform::ignore_broken_pipe_signal();
-  auto searcher = numbered_searcher();
+  auto searcher = zk::bench::numbered_searcher();
   const FinderMatcher matcher(kNeedle);
   const std::string& path = text_file();
   for (auto _ : state) {
@@ -101,25 +81,15 @@ void BM_JsonSearchFileIntoPipe(benchmark::State& state) {
 
 void BM_JsonPrinterEveryLineFromMemoryIntoPipe(benchmark::State& state) {
   zk::platform::ignore_broken_pipe_signal();
-  const auto searcher = numbered_searcher();
+  const auto searcher = zk::bench::numbered_searcher();
   const FinderMatcher matcher(kNeedle);
-  const auto& pool = lines();
+  // The path the messages name; the file is written here, before timing.
+  const std::string& path = text_file();
   for (auto _ : state) {
     zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
       auto printer = JsonPrinterBuilder().build(std::move(stream));
-      auto sink = printer.sink_with_path(matcher, text_file());
-      if (!sink.begin(searcher).ok()) state.SkipWithError("begin failed");
-      std::uint64_t offset = 0;
-      for (std::size_t i = 0; i < kPrintedLineCount; ++i) {
-        const std::string& line = pool[i % pool.size()];
-        const TestMatchedLines event{zk::matcher::LineTerminator(), line, offset, i + 1, line, 0, line.size()};
-        if (!sink.matched(searcher, event).ok()) {
-          state.SkipWithError("printing failed");
-          break;
-        }
-        offset += line.size();
-      }
-      if (!sink.finish(searcher, TestFinish{offset, std::nullopt}).ok()) state.SkipWithError("finish failed");
+      auto sink = printer.sink_with_path(matcher, path);
+      if (!zk::bench::feed_every_line(searcher, sink, lines())) state.SkipWithError("printing failed");
       if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
     });
   }
@@ -127,16 +97,8 @@ void BM_JsonPrinterEveryLineFromMemoryIntoPipe(benchmark::State& state) {
 }
 
 void run_ugrep(benchmark::State& state, const std::string& options) {
-  const std::string command = "ugrep " + options + " needle '" + text_file() + "' | cat > /dev/null";
-  // Once before timing: the file is then in the page cache.
-  if (std::system("ugrep --version > /dev/null 2>&1") != 0 || std::system(command.c_str()) != 0) {
-    state.SkipWithError("ugrep is not available: the peer did not run");
-    return;
-  }
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("ugrep failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
+  zk::bench::time_peer_command(state, "ugrep", "ugrep --version > /dev/null 2>&1",
+                               "ugrep " + options + " needle '" + text_file() + "' | cat > /dev/null");
 }
 
 // Its JSON of each match is the line alone; with -n -b -k -H it also
@@ -144,18 +106,11 @@ void run_ugrep(benchmark::State& state, const std::string& options) {
 void BM_UgrepJsonIntoPipe(benchmark::State& state) { run_ugrep(state, "--json"); }
 void BM_UgrepJsonNumberedIntoPipe(benchmark::State& state) { run_ugrep(state, "--json -n -b -k -H"); }
 
-BENCHMARK(BM_JsonSearchFileIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JsonPrinterEveryLineFromMemoryIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UgrepJsonIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UgrepJsonNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonSearchFileIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_JsonPrinterEveryLineFromMemoryIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_UgrepJsonIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_UgrepJsonNumberedIntoPipe)->Apply(zk::bench::printed_runs);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove(text_path(), ignored);
-  return 0;
-}
+BENCHMARK_MAIN();

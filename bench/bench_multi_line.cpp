@@ -21,20 +21,20 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/cached_file.h"
 #include "bench/counting_sink.h"
 #include "bench/finder_matcher.h"
 #include "bench/text_haystack.h"
 #include "matcher/line_terminator.h"
-#include "platform/file.h"
 #include "platform/memory_usage.h"
 #include "searcher/search.h"
 
 namespace {
 
+using zk::bench::CachedFile;
 using zk::bench::CountingSink;
 using zk::bench::FinderMatcher;
 using zk::matcher::LineTerminator;
@@ -44,32 +44,14 @@ constexpr std::uint64_t kFileBytes = std::uint64_t{256} << 20;
 constexpr std::size_t kPieceBytes = std::size_t{16} << 20;
 const char* const kRare = "zk rare\nneedle";
 
-struct BenchFile {
-  BenchFile()
-      : path(std::filesystem::temp_directory_path() /
-             ("zk_bench_multi_line_" + std::to_string(std::random_device()()) + ".txt")) {
-    const std::string text = zk::bench::text_haystack(kPieceBytes);
-    const std::string piece = text.substr(0, text.rfind('\n') + 1) + "a line that ends in zk rare\nneedle starts this\n";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (std::uint64_t written = 0; written < kFileBytes; written += piece.size()) {
-      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-      ++pieces;
-    }
-    out.close();
-    std::vector<char> buffer(1 << 20);
-    zk::platform::File file = zk::platform::File::open_read_only(path.string()).value();
-    while (file.read(buffer).value() > 0) {
-    }
-    size = file.length().value();
-  }
-  ~BenchFile() { std::filesystem::remove(path); }
-  std::filesystem::path path;
-  std::uint64_t size = 0;
-  std::uint64_t pieces = 0;
-};
+// The text's whole lines with the two-line literal after them: one piece.
+std::string piece() {
+  const std::string text = zk::bench::text_haystack(kPieceBytes);
+  return text.substr(0, text.rfind('\n') + 1) + "a line that ends in zk rare\nneedle starts this\n";
+}
 
-const BenchFile& file() {
-  static const BenchFile instance;
+const CachedFile& file() {
+  static const CachedFile instance("zk_bench_multi_line", piece(), kFileBytes);
   return instance;
 }
 
@@ -79,7 +61,7 @@ double mebibytes(std::uint64_t bytes) { return static_cast<double>(bytes) / (1 <
 // its buffer from nothing as a new run of the program would; otherwise one
 // searcher keeps its buffer from search to search, as a worker thread does.
 void BM_MultiLine(benchmark::State& state, MmapPolicy policy, bool fresh) {
-  const BenchFile& bench_file = file();
+  const CachedFile& bench_file = file();
   LineSearcherConfig config;
   config.line_term = LineTerminator::byte('\n');
   config.multi_line = true;
@@ -94,18 +76,18 @@ void BM_MultiLine(benchmark::State& state, MmapPolicy policy, bool fresh) {
     const bool reset = zk::platform::reset_peak_resident();
     const std::uint64_t before = zk::platform::peak_resident_bytes().value_or(0);
     CountingSink sink;
-    if (!searcher.search_path(matcher, bench_file.path.string(), sink).ok()) state.SkipWithError("search failed");
-    if (sink.searched_ != bench_file.size) state.SkipWithError("not everything was searched");
+    if (!searcher.search_path(matcher, bench_file.path(), sink).ok()) state.SkipWithError("search failed");
+    if (sink.searched_ != bench_file.size()) state.SkipWithError("not everything was searched");
     const std::uint64_t after = zk::platform::peak_resident_bytes().value_or(0);
     if (!reset) state.SkipWithError("the peak resident size cannot be reset here");
     peak_growth = std::max(peak_growth, after - before);
     groups = sink.lines_;
   }
-  if (groups != bench_file.pieces) state.SkipWithError("a needle was missed");
+  if (groups != bench_file.pieces()) state.SkipWithError("a needle was missed");
   state.counters["groups"] = static_cast<double>(groups);
   state.counters["peak_MiB"] = mebibytes(peak_growth);
-  state.counters["file_MiB"] = mebibytes(bench_file.size);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bench_file.size));
+  state.counters["file_MiB"] = mebibytes(bench_file.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bench_file.size()));
 }
 
 // Runs `command` through the shell. A child made by spawning starts its peak
@@ -117,14 +99,14 @@ int run_shell(const std::string& command) {
 }
 
 void BM_Pcre2grep(benchmark::State& state) {
-  const BenchFile& bench_file = file();
+  const CachedFile& bench_file = file();
   if (run_shell("command -v pcre2grep > /dev/null 2>&1") != 0) {
     state.SkipWithError("pcre2grep is not installed (Debian pcre2-utils)");
     return;
   }
-  const std::string output = bench_file.path.string() + ".count";
+  const std::string output = bench_file.path() + ".count";
   const std::string command =
-      "LC_ALL=C pcre2grep -M -c 'zk rare\\nneedle' " + bench_file.path.string() + " > " + output;
+      "LC_ALL=C pcre2grep -M -c 'zk rare\\nneedle' " + bench_file.path() + " > " + output;
   for (auto _ : state) {
     if (run_shell(command) != 0) state.SkipWithError("pcre2grep failed");
   }
@@ -132,14 +114,14 @@ void BM_Pcre2grep(benchmark::State& state) {
   std::uint64_t groups = 0;
   counted >> groups;
   std::filesystem::remove(output);
-  if (groups != bench_file.pieces) state.SkipWithError("pcre2grep missed a needle");
+  if (groups != bench_file.pieces()) state.SkipWithError("pcre2grep missed a needle");
   state.counters["groups"] = static_cast<double>(groups);
   // The largest child's peak: pcre2grep's own, or this process's size when
   // it spawned one, whichever is larger.
   state.counters["peak_MiB"] = mebibytes(zk::platform::peak_resident_bytes_of_children().value_or(0));
   state.counters["spawner_MiB"] = mebibytes(zk::platform::peak_resident_bytes().value_or(0));
-  state.counters["file_MiB"] = mebibytes(bench_file.size);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bench_file.size));
+  state.counters["file_MiB"] = mebibytes(bench_file.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bench_file.size()));
 }
 
 BENCHMARK_CAPTURE(BM_MultiLine, rare_two_line_literal_map, MmapPolicy::Auto, true)

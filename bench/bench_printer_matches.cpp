@@ -10,8 +10,6 @@
 // timing), each piped into cat > /dev/null, in the same run.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,17 +51,10 @@ const std::vector<std::string>& lines() {
   return pool;
 }
 
-const std::filesystem::path& text_path() {
-  static const std::filesystem::path path = zk::bench::unique_temp_path("zk_bench_printer_matches");
-  return path;
-}
-
+// The file of the lines, written at the first call and removed at exit.
 const std::string& text_file() {
-  static const std::string path = [] {
-    zk::bench::write_printed_lines(text_path(), lines());
-    return text_path().string();
-  }();
-  return path;
+  static zk::bench::PrintedLinesFile file("zk_bench_printer_matches");
+  return file.path(lines());
 }
 
 template <typename Configure>
@@ -109,17 +100,8 @@ void BM_ReplacementIntoPipe(benchmark::State& state) {
 }
 
 void run_peer(benchmark::State& state, const std::string& tool, const std::string& arguments) {
-  const std::string command = "LC_ALL=C " + tool + " " + arguments + " '" + text_file() + "' | cat > /dev/null";
-  // Once before timing: the file is then in the page cache.
-  if (std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) != 0 ||
-      std::system(command.c_str()) != 0) {
-    state.SkipWithError((tool + " is not available: the peer did not run").c_str());
-    return;
-  }
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("the peer failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
+  zk::bench::time_peer_command(state, tool, "command -v " + tool + " > /dev/null 2>&1",
+                               "LC_ALL=C " + tool + " " + arguments + " '" + text_file() + "' | cat > /dev/null");
 }
 
 void BM_GrepColouredIntoPipe(benchmark::State& state) {
@@ -132,20 +114,13 @@ void BM_SedReplacementIntoPipe(benchmark::State& state) {
   run_peer(state, "sed", std::string("'s/") + kLiteral + "/[&]/g'");
 }
 
-BENCHMARK(BM_ColouredMatchesIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrepColouredIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OnlyMatchingIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrepOnlyMatchingIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReplacementIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SedReplacementIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColouredMatchesIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_GrepColouredIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_OnlyMatchingIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_GrepOnlyMatchingIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_ReplacementIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_SedReplacementIntoPipe)->Apply(zk::bench::printed_runs);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove(text_path(), ignored);
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -9,8 +9,6 @@
 // in the same run. Each iteration moves the whole GiB.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,18 +36,10 @@ const std::vector<std::string>& lines() {
   return pool;
 }
 
-const std::filesystem::path& text_path() {
-  static const std::filesystem::path path = zk::bench::unique_temp_path("zk_bench_printer_output");
-  return path;
-}
-
-// The file of the lines, written at the first call.
+// The file of the lines, written at the first call and removed at exit.
 const std::string& text_file() {
-  static const std::string path = [] {
-    zk::bench::write_printed_lines(text_path(), lines());
-    return text_path().string();
-  }();
-  return path;
+  static zk::bench::PrintedLinesFile file("zk_bench_printer_output");
+  return file.path(lines());
 }
 
 void BM_CountingWriterOverStdoutStreamIntoPipe(benchmark::State& state) {
@@ -85,29 +75,13 @@ void BM_CountingWriterIntoPrintBuffer(benchmark::State& state) {
 }
 
 void BM_CatIntoPipe(benchmark::State& state) {
-  const std::string command = "cat '" + text_file() + "' | cat > /dev/null";
-  // Read once so the file is in the page cache before timing.
-  if (std::system(command.c_str()) != 0) {
-    state.SkipWithError("cat is not available: the peer did not run");
-    return;
-  }
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("cat failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
+  zk::bench::time_peer_command(state, "cat", "", "cat '" + text_file() + "' | cat > /dev/null");
 }
 
-BENCHMARK(BM_CountingWriterOverStdoutStreamIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CountingWriterIntoPrintBuffer)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CatIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountingWriterOverStdoutStreamIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_CountingWriterIntoPrintBuffer)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_CatIntoPipe)->Apply(zk::bench::printed_runs);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove(text_path(), ignored);
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -8,23 +8,21 @@
 //
 // The file is the C headers of this machine repeated (generated text when
 // there are none), with the line "zk rare needle" once every 16 MiB; it is
-// written once to /tmp, read once to warm the page cache, removed at exit.
+// written once under a name of its own in the temporary directory, read
+// once to warm the page cache, removed at exit.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "bench/cached_file.h"
 #include "bench/counting_sink.h"
 #include "bench/finder_matcher.h"
 #include "bench/text_haystack.h"
 #include "matcher/line_terminator.h"
-#include "platform/file.h"
 #include "searcher/search.h"
 
 namespace {
@@ -35,32 +33,17 @@ using zk::matcher::LineTerminator;
 using namespace zk::searcher;
 
 constexpr std::uint64_t kFileBytes = std::uint64_t{1} << 30;
-const char* const kPath = "/tmp/zk_bench_search.txt";
 const char* const kRare = "zk rare needle";
 const char* const kFrequent = "int";
 
-struct BenchFile {
-  BenchFile() {
-    const std::string text = zk::bench::text_haystack(std::size_t{16} << 20);
-    const std::string piece = text.substr(0, text.rfind('\n') + 1) + kRare + "\n";
-    std::ofstream out(kPath, std::ios::binary | std::ios::trunc);
-    for (std::uint64_t written = 0; written < kFileBytes;) {
-      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-      written += piece.size();
-    }
-    out.close();
-    std::vector<char> buffer(1 << 20);
-    zk::platform::File file = zk::platform::File::open_read_only(kPath).value();
-    while (file.read(buffer).value() > 0) {
-    }
-    size = file.length().value();
-  }
-  ~BenchFile() { std::remove(kPath); }
-  std::uint64_t size = 0;
-};
+// The text's whole lines with the rare line after them: one piece.
+std::string piece() {
+  const std::string text = zk::bench::text_haystack(std::size_t{16} << 20);
+  return text.substr(0, text.rfind('\n') + 1) + kRare + "\n";
+}
 
-const BenchFile& file() {
-  static const BenchFile instance;
+const zk::bench::CachedFile& file() {
+  static const zk::bench::CachedFile instance("zk_bench_search", piece(), kFileBytes);
   return instance;
 }
 
@@ -72,7 +55,7 @@ struct Settings {
 };
 
 void BM_Search(benchmark::State& state, Settings settings, MmapPolicy policy) {
-  const std::uint64_t size = file().size;
+  const std::uint64_t size = file().size();
   LineSearcherConfig config;
   config.line_term = LineTerminator::byte('\n');
   config.line_number = settings.numbers;
@@ -84,7 +67,7 @@ void BM_Search(benchmark::State& state, Settings settings, MmapPolicy policy) {
   std::uint64_t lines = 0;
   for (auto _ : state) {
     CountingSink sink;
-    if (!searcher.search_path(matcher, kPath, sink).ok()) state.SkipWithError("search failed");
+    if (!searcher.search_path(matcher, file().path(), sink).ok()) state.SkipWithError("search failed");
     if (sink.searched_ != size) state.SkipWithError("not everything was searched");
     lines = sink.lines_;
     benchmark::DoNotOptimize(sink.numbers_);
@@ -94,12 +77,12 @@ void BM_Search(benchmark::State& state, Settings settings, MmapPolicy policy) {
 }
 
 void BM_Grep(benchmark::State& state, std::string flags) {
-  const std::uint64_t size = file().size;
+  const std::uint64_t size = file().size();
   if (std::system("command -v grep > /dev/null 2>&1") != 0) {
     state.SkipWithError("GNU grep is not installed");
     return;
   }
-  const std::string command = "LC_ALL=C grep " + flags + " " + kPath + " | wc -c > /dev/null";
+  const std::string command = "LC_ALL=C grep " + flags + " " + file().path() + " | wc -c > /dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
   }

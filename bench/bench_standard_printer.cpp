@@ -12,8 +12,6 @@
 // searcher reading the file by its path, which is the like-for-like figure.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,7 +22,6 @@
 #include "printer/standard.h"
 #include "printer/stdout_stream.h"
 #include "printer/summary.h"
-#include "printer/testing/sink_events.h"
 
 namespace {
 
@@ -33,11 +30,8 @@ using zk::printer::StandardPrinterBuilder;
 using zk::printer::StdoutStream;
 using zk::printer::SummaryKind;
 using zk::printer::SummaryPrinterBuilder;
-using zk::printer::testing::TestFinish;
-using zk::printer::testing::TestMatchedLines;
 
 using zk::bench::kPrintedBytes;
-using zk::bench::kPrintedLineCount;
 
 constexpr const char* kPath = "bench/haystack.txt";
 
@@ -46,51 +40,21 @@ const std::vector<std::string>& lines() {
   return pool;
 }
 
-const std::filesystem::path& text_path() {
-  static const std::filesystem::path path = zk::bench::unique_temp_path("zk_bench_standard_printer");
-  return path;
-}
-
-// The file of the lines, written at the first call.
+// The file of the lines, written at the first call and removed at exit.
 const std::string& text_file() {
-  static const std::string path = [] {
-    zk::bench::write_printed_lines(text_path(), lines());
-    return text_path().string();
-  }();
-  return path;
-}
-
-zk::searcher::LineSearcher numbered_searcher() {
-  zk::searcher::LineSearcherConfig config;
-  config.line_number = true;
-  return zk::searcher::LineSearcherBuilder(config).build();
-}
-
-// Hands every line to `sink` as a matched event, then finishes it.
-template <typename Sink>
-bool feed_every_line(const zk::searcher::LineSearcher& searcher, Sink& sink) {
-  const auto& pool = lines();
-  if (!sink.begin(searcher).ok()) return false;
-  std::uint64_t offset = 0;
-  for (std::size_t i = 0; i < kPrintedLineCount; ++i) {
-    const std::string& line = pool[i % pool.size()];
-    const TestMatchedLines event{zk::matcher::LineTerminator(), line, offset, i + 1, line, 0, line.size()};
-    auto answer = sink.matched(searcher, event);
-    if (!answer.ok() || !answer.value()) return false;
-    offset += line.size();
-  }
-  return sink.finish(searcher, TestFinish{offset, std::nullopt}).ok();
+  static zk::bench::PrintedLinesFile file("zk_bench_standard_printer");
+  return file.path(lines());
 }
 
 void BM_StandardPrinterEveryLineNumberedIntoPipe(benchmark::State& state) {
   zk::platform::ignore_broken_pipe_signal();
-  const auto searcher = numbered_searcher();
+  const auto searcher = zk::bench::numbered_searcher();
   const LiteralMatcher matcher = LiteralMatcher::of({""});
   for (auto _ : state) {
     zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
       auto printer = StandardPrinterBuilder().build(std::move(stream));
       auto sink = printer.sink_with_path(matcher, kPath);
-      if (!feed_every_line(searcher, sink)) state.SkipWithError("printing failed");
+      if (!zk::bench::feed_every_line(searcher, sink, lines())) state.SkipWithError("printing failed");
       if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
     });
   }
@@ -99,13 +63,13 @@ void BM_StandardPrinterEveryLineNumberedIntoPipe(benchmark::State& state) {
 
 void BM_SummaryPrinterCountIntoPipe(benchmark::State& state) {
   zk::platform::ignore_broken_pipe_signal();
-  const auto searcher = numbered_searcher();
+  const auto searcher = zk::bench::numbered_searcher();
   const LiteralMatcher matcher = LiteralMatcher::of({""});
   for (auto _ : state) {
     zk::bench::with_drained_stdout(state, [&](StdoutStream stream) {
       auto printer = SummaryPrinterBuilder().set_kind(SummaryKind::Count).build(std::move(stream));
       auto sink = printer.sink_with_path(matcher, kPath);
-      if (!feed_every_line(searcher, sink)) state.SkipWithError("counting failed");
+      if (!zk::bench::feed_every_line(searcher, sink, lines())) state.SkipWithError("counting failed");
       if (!printer.writer().flush().ok()) state.SkipWithError("flush failed");
     });
   }
@@ -117,7 +81,7 @@ void BM_SummaryPrinterCountIntoPipe(benchmark::State& state) {
 template <typename Build>
 void search_file_into_pipe(benchmark::State& state, Build&& build) {
   zk::platform::ignore_broken_pipe_signal();
-  auto searcher = numbered_searcher();
+  auto searcher = zk::bench::numbered_searcher();
   const LiteralMatcher matcher = LiteralMatcher::of({""});
   const std::string& path = text_file();
   for (auto _ : state) {
@@ -142,36 +106,20 @@ void BM_SearchFileAndCountIntoPipe(benchmark::State& state) {
 }
 
 void run_grep(benchmark::State& state, const std::string& options) {
-  const std::string command = "LC_ALL=C grep " + options + " '' '" + text_file() + "' | cat > /dev/null";
-  // Once before timing: the file is then in the page cache.
-  if (std::system(("LC_ALL=C grep -c '' /dev/null > /dev/null 2>&1; test $? -le 1")) != 0 ||
-      std::system(command.c_str()) != 0) {
-    state.SkipWithError("GNU grep is not available: the peer did not run");
-    return;
-  }
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPrintedBytes));
+  zk::bench::time_peer_command(state, "GNU grep", "LC_ALL=C grep -c '' /dev/null > /dev/null 2>&1; test $? -le 1",
+                               "LC_ALL=C grep " + options + " '' '" + text_file() + "' | cat > /dev/null");
 }
 
 void BM_GrepEveryLineNumberedIntoPipe(benchmark::State& state) { run_grep(state, "-n -H"); }
 void BM_GrepCountIntoPipe(benchmark::State& state) { run_grep(state, "-c"); }
 
-BENCHMARK(BM_StandardPrinterEveryLineNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrepEveryLineNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SummaryPrinterCountIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchFileAndPrintEveryLineNumberedIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchFileAndCountIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrepCountIntoPipe)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardPrinterEveryLineNumberedIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_GrepEveryLineNumberedIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_SummaryPrinterCountIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_SearchFileAndPrintEveryLineNumberedIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_SearchFileAndCountIntoPipe)->Apply(zk::bench::printed_runs);
+BENCHMARK(BM_GrepCountIntoPipe)->Apply(zk::bench::printed_runs);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove(text_path(), ignored);
-  return 0;
-}
+BENCHMARK_MAIN();
