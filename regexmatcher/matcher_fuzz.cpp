@@ -14,10 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "regex/syntax/ast/pattern_text.h"
+#include "regex/meta/testing/fuzz_patterns.h"
 #include "regexmatcher/testing/properties.h"
 
 using namespace zk::regexmatcher;
@@ -27,21 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t options = data[0];
   const std::uint8_t lines = data[1];
   const std::size_t pattern_count = 1 + ((lines >> 4) % 3);
-  std::vector<std::string> parts(1);
-  for (std::size_t i = 2; i < size; ++i) {
-    if (data[i] == 0xFF && parts.size() <= pattern_count) {
-      parts.emplace_back();
-    } else {
-      parts.back() += static_cast<char>(data[i]);
-    }
-  }
-  if (parts.size() != pattern_count + 1) return 0;
-  const std::string haystack = parts.back();
-  parts.pop_back();
-  for (const std::string& p : parts) {
-    if (p.size() > 40 || !zk::regex::syntax::ast::is_valid_utf8(p)) return 0;
-  }
-  if (haystack.size() > 200) return 0;
+  const std::optional<zk::regex::meta::testing::FuzzPatterns> split =
+      zk::regex::meta::testing::split_fuzz_patterns(std::span(data + 2, size - 2), 0xFF, pattern_count, 40);
+  if (!split || split->haystack.size() > 200) return 0;
+  const std::vector<std::string>& parts = split->patterns;
+  const std::string& haystack = split->haystack;
 
   RegexBackedConfig config;
   config.case_insensitive = (options & 3) == 1;

@@ -12,33 +12,33 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "matcher/line_terminator.h"
 #include "matcher/testing/literal_matcher.h"
 #include "platform/testing/chunked_reader.h"
 #include "searcher/search.h"
+#include "searcher/testing/fuzz_header.h"
 #include "searcher/testing/multi_line_reference.h"
 #include "searcher/testing/recording_sink.h"
 
 namespace {
 
 using namespace zk::searcher;
-using zk::matcher::LineTerminator;
 using zk::matcher::testing::LiteralAlternative;
 using zk::matcher::testing::LiteralMatcher;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const std::uint8_t settings = data[0];
-  const std::uint8_t context = data[1];
-  const std::size_t max_read = data[2];
-  std::size_t at = 4;
+  const std::optional<testing::FuzzHeader> opening = testing::read_fuzz_header(std::span(data, size));
+  if (!opening) return 0;
+  const auto [settings, context, max_read, extra] = *opening;
+  std::size_t at = testing::kFuzzHeaderBytes;
   std::vector<LiteralAlternative> alternatives;
-  for (std::size_t n = 1 + data[3] % 3; n > 0 && at < size; --n) {
+  for (std::size_t n = 1 + extra % 3; n > 0 && at < size; --n) {
     const std::uint8_t header = data[at++];
     std::string literal;
     for (std::size_t length = header % 5; length > 0 && at < size; --length) literal += "ab\n\r"[data[at++] % 4];
@@ -57,13 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: config.binary = BinaryPolicy::quit(0); break;
     default: config.binary = BinaryPolicy::convert(0); break;
   }
-  switch ((settings >> 5) % 3) {
-    case 0: config.line_term = LineTerminator::byte('\n'); break;
-    case 1: config.line_term = LineTerminator::byte(0); break;
-    default: config.line_term = LineTerminator::crlf(); break;
-  }
-  config.before_context = context & 3;
-  config.after_context = (context >> 2) & 3;
+  config.line_term = testing::fuzzed_line_terminator(settings >> 5);
+  testing::set_fuzzed_context(config, context);
   if (context & 0x80) config.heap_limit = 8 * ((context >> 4) & 7);
   const LiteralMatcher matcher(alternatives);
   LineSearcher searcher = LineSearcherBuilder(config).build();

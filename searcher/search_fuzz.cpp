@@ -10,20 +10,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "matcher/line_terminator.h"
 #include "matcher/testing/literal_matcher.h"
 #include "platform/testing/chunked_reader.h"
 #include "searcher/search.h"
+#include "searcher/testing/fuzz_header.h"
 #include "searcher/testing/recording_sink.h"
 #include "searcher/testing/search_reference.h"
 
 namespace {
 
 using namespace zk::searcher;
-using zk::matcher::LineTerminator;
 using zk::matcher::testing::LiteralMatcher;
 
 void check(const std::vector<std::string>& expected, std::vector<std::string> got, const char* driver) {
@@ -34,28 +35,23 @@ void check(const std::vector<std::string>& expected, std::vector<std::string> go
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const std::uint8_t settings = data[0];
-  const std::uint8_t context = data[1];
-  const std::size_t max_read = data[2];
-  const std::size_t pattern_length = std::min<std::size_t>(data[3] % 4, size - 4);
+  const std::optional<testing::FuzzHeader> opening = testing::read_fuzz_header(std::span(data, size));
+  if (!opening) return 0;
+  const auto [settings, context, max_read, extra] = *opening;
+  const std::size_t body = testing::kFuzzHeaderBytes;
+  const std::size_t pattern_length = std::min<std::size_t>(extra % 4, size - body);
   std::string pattern;
-  for (std::size_t i = 0; i < pattern_length; ++i) pattern += "ab "[data[4 + i] % 3];
+  for (std::size_t i = 0; i < pattern_length; ++i) pattern += "ab "[data[body + i] % 3];
   std::string haystack;
-  for (std::size_t i = 4 + pattern_length; i < size; ++i) haystack += "abab \n\0\r"[data[i] % 8];
+  for (std::size_t i = body + pattern_length; i < size; ++i) haystack += "abab \n\0\r"[data[i] % 8];
 
   LineSearcherConfig config;
   config.invert_match = settings & 1;
   config.passthru = settings & 2;
   config.stop_on_nonmatch = settings & 4;
   config.line_number = settings & 8;
-  switch ((settings >> 4) % 3) {
-    case 0: config.line_term = LineTerminator::byte('\n'); break;
-    case 1: config.line_term = LineTerminator::byte(0); break;
-    default: config.line_term = LineTerminator::crlf(); break;
-  }
-  config.before_context = context & 3;
-  config.after_context = (context >> 2) & 3;
+  config.line_term = testing::fuzzed_line_terminator(settings >> 4);
+  testing::set_fuzzed_context(config, context);
   LiteralMatcher matcher = LiteralMatcher::of({pattern});
   if (context & 0x10) matcher.answer_candidates();
   if (!(context & 0x20)) matcher.declare_line_terminator(config.line_term);

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,7 @@
 #include "regex/meta/builder.h"
 #include "regex/meta/core.h"
 #include "regex/meta/differential.h"
-#include "regex/syntax/ast/pattern_text.h"
+#include "regex/meta/testing/fuzz_patterns.h"
 
 namespace {
 
@@ -43,21 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t span_a = data[2];
   const std::uint8_t span_b = data[3];
   const std::size_t pattern_count = 1 + ((bits >> 4) % 3);
-  std::vector<std::string> parts(1);
-  for (std::size_t i = 4; i < size; ++i) {
-    if (data[i] == 0 && parts.size() <= pattern_count) {
-      parts.emplace_back();
-    } else {
-      parts.back() += static_cast<char>(data[i]);
-    }
-  }
-  if (parts.size() != pattern_count + 1) return 0;
-  const std::string haystack = parts.back();
-  parts.pop_back();
-  for (const std::string& p : parts) {
-    if (p.size() > 40 || !syntax::ast::is_valid_utf8(p)) return 0;
-  }
-  if (haystack.size() > 64) return 0;
+  const std::optional<meta::testing::FuzzPatterns> split =
+      meta::testing::split_fuzz_patterns(std::span(data + 4, size - 4), 0, pattern_count, 40);
+  if (!split || split->haystack.size() > 64) return 0;
+  const std::vector<std::string>& parts = split->patterns;
+  const std::string& haystack = split->haystack;
 
   meta::Config base;
   base.set_nfa_size_limit(1 << 20);
