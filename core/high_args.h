@@ -1,27 +1,155 @@
-// The high-level argument record, as far as the run needs it today: the run
-// mode chosen by the command line. Deriving the patterns, paths, matcher,
-// searcher, printers and walker from the low-level record joins it with the
-// search itself.
+// The high-level argument record: the settled form of the command line that
+// every later step of a run reads.
+//
+// `HighLevelArgs::from_low_level` consumes the low-level record once: it
+// checks that the requested sort is possible, settles the search mode, reads
+// the patterns (from -e, pattern files or standard input, each pattern kept
+// once), decides the paths (the implied "-" or "./" when none is given) and
+// derives every setting that depends on other settings or on the machine
+// (terminal, threads, host name, compiled globs and types). It prints
+// nothing and sets no process-wide switch; the record never changes after.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/flags/low_args.h"
+#include "ignore/file_types.h"
+#include "ignore/override.h"
 #include "platform/error.h"
 #include "platform/result.h"
+#include "printer/color_spec.h"
+#include "printer/hyperlink.h"
+#include "printer/search_stats.h"
+#include "searcher/line_buffer.h"
+#include "searcher/line_searcher.h"
 
 namespace zk::core {
 
-class HighLevelArgs {
- public:
-  // The record derived from `low`, which carries no special mode.
+using flags::BufferMode;
+using flags::CaseMode;
+using flags::ColorMode;
+using flags::ContextMode;
+using flags::EncodingMode;
+using flags::EngineChoice;
+using flags::OsString;
+using flags::RunMode;
+using flags::SearchMode;
+
+// A requested order of the searched files.
+struct SortSpec {
+  enum class Order : std::uint8_t { Ascending, Descending };
+  enum class Key : std::uint8_t { Path, Modified, Accessed, Created };
+  Order order = Order::Ascending;
+  Key key = Key::Path;
+
+  bool operator==(const SortSpec&) const = default;
+};
+
+// Where a match must begin and end: anywhere, at word boundaries (-w) or at
+// the line's ends (-x).
+enum class MatchBoundary : std::uint8_t { None, WholeLine, Word };
+
+// What the record reads of the machine; probed for a real run, given by tests.
+struct MachineFacts {
+  bool stdout_is_terminal = false;
+  // Processors available to the process, 0 when unknown.
+  std::size_t available_parallelism = 0;
+
+  // Standard output's terminal test and the platform's processor count.
+  static MachineFacts probe();
+};
+
+struct HighLevelArgs {
+  // The record of `low`, which carries no special mode, with the machine
+  // probed; the first failing step's error otherwise.
   static platform::Result<HighLevelArgs, platform::Error> from_low_level(flags::LowLevelArgs low);
+  // The same with the machine described by `facts`.
+  static platform::Result<HighLevelArgs, platform::Error> from_low_level(flags::LowLevelArgs low,
+                                                                         const MachineFacts& facts);
 
-  // What the run does.
-  const flags::RunMode& mode() const { return mode_; }
+  // What the run does (the stand-in's accessor, kept for the run driver).
+  const RunMode& mode() const { return run_mode; }
 
- private:
-  explicit HighLevelArgs(flags::RunMode mode) : mode_(mode) {}
+  // Run, patterns and paths.
+  RunMode run_mode;
+  std::vector<std::string> patterns;  // each once, in order of first appearance
+  std::vector<OsString> paths;        // never empty
+  bool paths_implicit = false;
+  bool single_file = false;
+  bool stdout_is_terminal = false;
+  std::optional<SortSpec> sort;
 
-  flags::RunMode mode_;
+  // Derived settings.
+  std::size_t threads = 1;
+  bool with_filename = false;
+  bool heading = false;
+  bool column = false;
+  bool line_number = false;
+  std::optional<std::string> file_separator;
+  std::optional<std::uint8_t> path_terminator;
+  searcher::MmapPolicy mmap_policy = searcher::MmapPolicy::Never;
+  searcher::BinaryPolicy binary_explicit = searcher::BinaryPolicy::none();
+  searcher::BinaryPolicy binary_implicit = searcher::BinaryPolicy::none();
+  ColorMode color_mode = ColorMode::Never;
+  printer::PrinterColors colors;
+  printer::HyperlinkSettings hyperlink_settings;
+  std::optional<printer::SearchStats> stats;
+  bool quit_on_match = false;
+  ignore::OverrideGlobs override_globs = ignore::OverrideGlobs::empty();
+  ignore::OverrideGlobs preprocessor_globs = ignore::OverrideGlobs::empty();
+  ignore::FileTypeMatcher file_types = ignore::FileTypeMatcher::empty();
+
+  // Taken over from the low-level record.
+  std::optional<std::uint64_t> dfa_size_limit;
+  std::optional<std::uint64_t> regex_size_limit;
+  std::optional<std::uint64_t> max_columns;
+  std::optional<std::uint64_t> max_count;
+  std::optional<std::uint64_t> max_filesize;
+  std::optional<std::uint64_t> max_depth;
+  ContextMode context;
+  EncodingMode encoding;
+  std::string field_context_separator;
+  std::string field_match_separator;
+  std::optional<std::string> context_separator;
+  std::optional<std::string> replacement;
+  std::optional<OsString> preprocessor;
+  std::optional<std::uint8_t> path_separator;
+  std::vector<OsString> ignore_files;
+  bool byte_offset = false;
+  bool crlf = false;
+  bool fixed_strings = false;
+  bool follow = false;
+  bool hidden = false;
+  bool ignore_file_case_insensitive = false;
+  bool include_zero = false;
+  bool invert_match = false;
+  bool max_columns_preview = false;
+  bool multiline = false;
+  bool multiline_dotall = false;
+  bool no_ignore_dot = false;
+  bool no_ignore_exclude = false;
+  bool no_ignore_files = false;
+  bool no_ignore_global = false;
+  bool no_ignore_parent = false;
+  bool no_ignore_vcs = false;
+  bool no_require_git = false;
+  bool no_unicode = false;
+  bool null_data = false;
+  bool one_file_system = false;
+  bool only_matching = false;
+  bool quiet = false;
+  bool search_zip = false;
+  bool stop_on_nonmatch = false;
+  bool trim = false;
+  bool vimgrep = false;
+  MatchBoundary boundary = MatchBoundary::None;
+  BufferMode buffer_mode = BufferMode::Auto;
+  CaseMode case_mode = CaseMode::Sensitive;
+  EngineChoice engine = EngineChoice::Default;
 };
 
 }  // namespace zk::core

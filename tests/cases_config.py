@@ -8,6 +8,7 @@ from harness import Case
 VERSION = b"zarnok 0.0.0\n"
 PCRE2 = b"PCRE2 is not available in this build of zarnok.\n"
 NOT_SEARCHING = b"zk: searching is not built yet\n"
+NO_PATTERN = b"zk: zarnok requires at least one pattern to execute a search\n"
 MISSING = (b"zk: failed to read the file specified in ZARNOK_CONFIG_PATH: @DIR@/missing: "
            b"No such file or directory (os error 2)\n")
 
@@ -33,25 +34,25 @@ CASES = [
     Case("invalid UTF-8 line is reported and skipped", [], files={"zkrc": b"-i\nab\xffcd\n-V\n"}, config="zkrc",
          stdout=VERSION, stderr=b"zk: @DIR@/zkrc:2: invalid UTF-8 found at byte offset 2\n"),
     Case("only comments: as if there were no file", [], files={"zkrc": "# nothing\n\n"}, config="zkrc",
-         stderr=NOT_SEARCHING, status=2),
-    Case("empty variable: no file", [], env={"ZARNOK_CONFIG_PATH": ""}, stderr=NOT_SEARCHING, status=2),
+         stderr=NO_PATTERN, status=2),
+    Case("empty variable: no file", [], env={"ZARNOK_CONFIG_PATH": ""}, stderr=NO_PATTERN, status=2),
     Case("missing file: one message, the command line alone", ["-i"], config="missing",
-         stderr=MISSING + NOT_SEARCHING, status=2),
+         stderr=MISSING + NO_PATTERN, status=2),
     Case("a path that is not UTF-8 is shown lossily", [], env={"ZARNOK_CONFIG_PATH": b"@DIR@/m\xff"},
          stderr="zk: failed to read the file specified in ZARNOK_CONFIG_PATH: @DIR@/m\ufffd: "
-                "No such file or directory (os error 2)\n".encode() + NOT_SEARCHING, status=2),
+                "No such file or directory (os error 2)\n".encode() + NO_PATTERN, status=2),
     Case("a directory cannot be read", [], files={"d/x": ""}, config="d",
          stderr=b"zk: failed to read the file specified in ZARNOK_CONFIG_PATH: Is a directory (os error 21)\n"
-                + NOT_SEARCHING, status=2),
+                + NO_PATTERN, status=2),
     Case("special flag on the command line: file not opened", ["-V"], config="missing", stdout=VERSION),
     Case("special flag on the command line: broken file not read", ["-V"], files={"zkrc": b"\xff\n--colour\n"},
          config="zkrc", stdout=VERSION),
     Case("--no-config on the command line", ["--no-config"], files={"zkrc": "-V\n"}, config="zkrc",
-         stderr=NOT_SEARCHING, status=2),
+         stderr=NO_PATTERN, status=2),
     Case("--no-config in the file does not stop reading it", [], files={"zkrc": "--no-config\n-V\n"},
          config="zkrc", stdout=VERSION),
     Case("--no-messages on the command line silences the file's messages", ["--no-messages"], config="missing",
-         stderr=NOT_SEARCHING, status=2),
+         stderr=NO_PATTERN, status=2),
     Case("--no-messages on the command line silences bad lines", ["--no-messages"],
          files={"zkrc": b"\xff\n-V\n"}, config="zkrc", stdout=VERSION),
     Case("--no-messages only in the file does not silence them", [],

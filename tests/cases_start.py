@@ -8,6 +8,7 @@ from harness import Case
 VERSION = b"zarnok 0.0.0\n"
 PCRE2 = b"PCRE2 is not available in this build of zarnok.\n"
 NOT_SEARCHING = b"zk: searching is not built yet\n"
+NO_PATTERN = b"zk: zarnok requires at least one pattern to execute a search\n"
 
 CASES = [
     # Special modes.
@@ -60,11 +61,11 @@ CASES = [
          stderr=b"zk: error parsing flag -e: value is not valid UTF-8\n", status=2),
 
     # What is not built yet.
-    Case("no arguments", [], stderr=NOT_SEARCHING, status=2),
+    Case("no arguments", [], stderr=NO_PATTERN, status=2),
     Case("a pattern", ["needle"], stderr=NOT_SEARCHING, status=2),
     Case("listing files", ["--files"], stderr=b"zk: listing files is not built yet\n", status=2),
     Case("listing types", ["--type-list"], stderr=b"zk: listing file types is not built yet\n", status=2),
-    Case("fatal message printed under --no-messages", ["--no-messages"], stderr=NOT_SEARCHING, status=2),
+    Case("fatal message printed under --no-messages", ["--no-messages"], stderr=NO_PATTERN, status=2),
 
     # Broken pipes end quietly with 0.
     Case("broken pipe on standard output", ["-V"], stdout_closed=True),
