@@ -1,3 +1,7 @@
+// Tests of the high-level record: argument vectors go through the flag
+// parser, then the derivation, with standard input and the machine's facts
+// set per case; tables of patterns and paths, of the output settings, and of
+// the policies, colours, host names, sorts and matcher errors.
 #include "core/high_args.h"
 
 #include <gtest/gtest.h>

@@ -60,6 +60,23 @@ CASES = [
     Case("argument bytes reach the flag as they are", ["-e", b"a\xffb"],
          stderr=b"zk: error parsing flag -e: value is not valid UTF-8\n", status=2),
 
+    # Settling the command line: patterns, paths, types and globs.
+    Case("patterns from standard input twice", ["-f", "-", "-f", "-"], stdin=b"a\n",
+         stderr=b"zk: error reading -f/--file from stdin: stdin has already been consumed\n", status=2),
+    Case("patterns from standard input while searching it", ["-f", "-", "-"], stdin=b"a\n",
+         stderr=b"zk: error: attempted to read patterns from stdin while also searching stdin\n", status=2),
+    Case("a pattern file that is missing", ["-f", "nope"],
+         stderr=b"zk: nope: No such file or directory (os error 2)\n", status=2),
+    Case("a pattern file whose third line is not UTF-8", ["-f", "p"], files={"p": b"a\nb\n\xff\n"},
+         stderr=b"zk: p:3: found invalid UTF-8 in pattern at byte offset 0: \\xFF (disable Unicode mode and use "
+                b"hex escape sequences to match arbitrary bytes in a pattern, e.g., '(?-u)\\xFF')\n", status=2),
+    Case("a positional pattern that is not UTF-8", [b"a\xff"], stderr=b"zk: pattern given is not valid UTF-8\n",
+         status=2),
+    Case("an unknown file type", ["-t", "nosuchtype", "x"], stderr=b"zk: unrecognized file type: nosuchtype\n",
+         status=2),
+    Case("a glob that does not parse", ["-g", "[", "x"],
+         stderr=b"zk: error parsing glob '[': unclosed character class; missing ']'\n", status=2),
+
     # What is not built yet.
     Case("no arguments", [], stderr=NO_PATTERN, status=2),
     Case("a pattern", ["needle"], stderr=NOT_SEARCHING, status=2),
