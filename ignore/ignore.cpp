@@ -22,15 +22,9 @@ std::string join(std::string_view dir, std::string_view name) {
 
 bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
-// The first line of a regular file (without "\n" and one "\r" before it);
-// none when it is not a regular file; an error when it cannot be opened or
-// read.
-platform::Result<std::optional<std::string>, IgnoreError> read_first_line(const std::string& path) {
-  platform::Result<std::optional<platform::File>, platform::IoError> opened =
-      platform::File::open_regular_read_only(path);
-  if (!opened.ok()) return platform::make_err(IgnoreError::io(std::move(opened).error()).with_path(path));
-  if (!opened.value().has_value()) return std::optional<std::string>();
-  platform::File file = std::move(*std::move(opened).value());
+// The first line of an open file (without "\n" and one "\r" before it);
+// an error naming `path` when it cannot be read.
+platform::Result<std::string, IgnoreError> read_first_line_of(platform::File& file, const std::string& path) {
   std::string line;
   std::array<char, 512> buffer;
   for (;;) {
@@ -42,7 +36,19 @@ platform::Result<std::optional<std::string>, IgnoreError> read_first_line(const 
     if (newline != std::string_view::npos || chunk.empty()) break;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return std::optional<std::string>(std::move(line));
+  return line;
+}
+
+// The first line of a regular file; none when it is not a regular file; an
+// error when it cannot be opened or read.
+platform::Result<std::optional<std::string>, IgnoreError> read_first_line(const std::string& path) {
+  platform::Result<std::optional<platform::File>, platform::IoError> opened =
+      platform::File::open_regular_read_only(path);
+  if (!opened.ok()) return platform::make_err(IgnoreError::io(std::move(opened).error()).with_path(path));
+  if (!opened.value().has_value()) return std::optional<std::string>();
+  platform::Result<std::string, IgnoreError> line = read_first_line_of(*opened.value(), path);
+  if (!line.ok()) return std::move(line).take_error();
+  return std::optional<std::string>(std::move(line).value());
 }
 
 // Whether `path` exists (links followed) and, when it does, whether it is a
@@ -124,15 +130,15 @@ platform::Result<std::optional<std::string>, IgnoreError> find_git_dir(std::stri
   // directory holding ".git".
   if (!is_absolute(git_dir)) git_dir = join(dir, git_dir);
   const std::string commondir_path = join(git_dir, "commondir");
-  platform::Result<std::optional<platform::File>, platform::IoError> probe_open =
+  platform::Result<std::optional<platform::File>, platform::IoError> opened =
       platform::File::open_regular_read_only(commondir_path);
   // Without "commondir" the git directory is its own common directory, as
   // for a submodule.
-  if (!probe_open.ok() || !probe_open.value().has_value()) return std::optional<std::string>(std::move(git_dir));
-  platform::Result<std::optional<std::string>, IgnoreError> common = read_first_line(commondir_path);
+  if (!opened.ok() || !opened.value().has_value()) return std::optional<std::string>(std::move(git_dir));
+  platform::Result<std::string, IgnoreError> common = read_first_line_of(*opened.value(), commondir_path);
   if (!common.ok()) return std::move(common).take_error();
-  if (!common.value().has_value() || common.value()->empty()) return std::optional<std::string>();
-  const std::string& common_dir = *common.value();
+  if (common.value().empty()) return std::optional<std::string>();
+  const std::string& common_dir = common.value();
   if (is_absolute(common_dir)) return std::optional<std::string>(common_dir);
   return std::optional<std::string>(join(git_dir, common_dir));
 }

@@ -282,6 +282,18 @@ TEST(IgnoreTree, GitFileWithRelativeGitdirAndCommondir) {
   EXPECT_EQ(entered.handle.node().exclude_rules().rules().size(), 1u);
   EXPECT_TRUE(entered.handle.ignore_file_verdict(scratch / "w/excluded", false).is_ignore());
 
+  // A relative "commondir" not beginning with "." also names a place from
+  // the git directory, not from the current directory.
+  ASSERT_TRUE(scratch.make_directory("main/.git/worktrees/w/common"));
+  ASSERT_TRUE(scratch.make_directory("main/.git/worktrees/w/common/info"));
+  ASSERT_TRUE(scratch.write_file("main/.git/worktrees/w/common/info/exclude", "other\n"));
+  ASSERT_TRUE(scratch.write_file("main/.git/worktrees/w/commondir", "common\n"));
+  const Ignore::Entered plain = root.enter_dir(scratch / "w");
+  EXPECT_FALSE(plain.error.has_value());
+  EXPECT_TRUE(plain.handle.ignore_file_verdict(scratch / "w/other", false).is_ignore())
+      << "commondir \"common\": expected w/other ignored through " << scratch / "main/.git/worktrees/w/common";
+  EXPECT_TRUE(plain.handle.ignore_file_verdict(scratch / "w/excluded", false).is_none());
+
   ASSERT_TRUE(scratch.write_file("w/.git", "gitdir:../main/.git/worktrees/w\n"));
   EXPECT_TRUE(root.enter_dir(scratch / "w").handle.node().exclude_rules().is_empty());
 }
