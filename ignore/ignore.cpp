@@ -126,6 +126,9 @@ platform::Result<std::optional<std::string>, IgnoreError> find_git_dir(std::stri
   constexpr std::string_view kPrefix = "gitdir: ";
   if (!line.has_value() || !std::string_view(*line).starts_with(kPrefix)) return std::optional<std::string>();
   std::string git_dir = line->substr(kPrefix.size());
+  // "gitdir: " naming nothing names no git directory (not the directory
+  // holding ".git").
+  if (git_dir.empty()) return std::optional<std::string>();
   // A relative "gitdir:" (submodules write one) names a place from the
   // directory holding ".git".
   if (!is_absolute(git_dir)) git_dir = join(dir, git_dir);

@@ -296,6 +296,29 @@ TEST(IgnoreTree, GitFileWithRelativeGitdirAndCommondir) {
 
   ASSERT_TRUE(scratch.write_file("w/.git", "gitdir:../main/.git/worktrees/w\n"));
   EXPECT_TRUE(root.enter_dir(scratch / "w").handle.node().exclude_rules().is_empty());
+  // An empty "gitdir: " names no git directory: w/info/exclude is not read.
+  ASSERT_TRUE(scratch.make_directory("w/info"));
+  ASSERT_TRUE(scratch.write_file("w/info/exclude", "own\n"));
+  ASSERT_TRUE(scratch.write_file("w/.git", "gitdir: \n"));
+  const Ignore::Entered empty = root.enter_dir(scratch / "w");
+  EXPECT_FALSE(empty.error.has_value());
+  EXPECT_TRUE(empty.handle.node().exclude_rules().is_empty()) << "\"gitdir: \" read w/info/exclude";
+}
+
+TEST(IgnoreTree, ProblemsAboveARootComeBesideAUsableHandle) {
+  // A bad line in an ancestor's ".gitignore" is an ignore-file problem handed
+  // back with the handle; the ancestor's other rules stay in force.
+  ScratchDirectory scratch("ignore_parent_error");
+  ASSERT_TRUE(scratch.make_directory(".git"));
+  ASSERT_TRUE(scratch.make_directory("sub"));
+  ASSERT_TRUE(scratch.write_file(".gitignore", "*.o\n[z-a]\n"));
+  const Ignore root = IgnoreRootBuilder().build(std::nullopt);
+  const Ignore::Entered parents = root.add_parents(scratch / "sub");
+  ASSERT_TRUE(parents.error.has_value()) << "expected the bad line of " << scratch / ".gitignore";
+  EXPECT_NE(parents.error->display().find(".gitignore"), std::string::npos) << parents.error->display();
+  const Ignore::Entered at = parents.handle.enter_dir(scratch / "sub");
+  EXPECT_FALSE(at.error.has_value());
+  EXPECT_TRUE(at.handle.ignore_file_verdict(scratch / "sub/x.o", false).is_ignore());
 }
 
 }  // namespace
