@@ -8,6 +8,10 @@ namespace zk::cli {
 
 platform::Result<std::string, CommandError> find_program_on_path(std::string_view program) {
   if (program.find('/') != std::string_view::npos) return std::string(program);
+  return search_path_for(program);
+}
+
+platform::Result<std::string, CommandError> search_path_for(std::string_view program) {
   const std::optional<std::string> path = platform::environment_variable("PATH");
   if (!path) return platform::make_err(CommandError(platform::IoError::other("system PATH environment variable not found")));
   std::string_view rest = *path;

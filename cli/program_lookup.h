@@ -23,6 +23,11 @@ namespace zk::cli {
 // "{program}: could not find executable in PATH" when no directory has it.
 platform::Result<std::string, CommandError> find_program_on_path(std::string_view program);
 
+// The first runnable "<directory>/<program>" along PATH, whatever `program`
+// holds (a name with "/" is joined to each directory too); the errors of
+// find_program_on_path.
+platform::Result<std::string, CommandError> search_path_for(std::string_view program);
+
 // Whether `path` names a regular file, after following links, with execute
 // permission for us; false when its metadata cannot be read.
 bool path_is_runnable(std::string_view path);

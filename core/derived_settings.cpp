@@ -184,7 +184,8 @@ std::optional<std::string> host_from_program(const OsString& program) {
   if (!program.empty() && program.front() == '/') {
     command.program = program;
   } else {
-    auto found = cli::find_program_on_path(program);
+    // Not absolute, even with a "/": joined to each PATH directory.
+    auto found = cli::search_path_for(program);
     if (!found.ok()) return std::nullopt;
     command.program = std::move(found).value();
   }
