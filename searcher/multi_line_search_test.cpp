@@ -255,14 +255,9 @@ TEST(MultiLineSearch, EveryAnswerAtEveryCall) {
       [](LineSearcherConfig& c) { c.after_context = 3; },
   };
   const LiteralMatcher matcher = LiteralMatcher::of({"a\nb", "a"});
-  for (std::size_t s = 0; s < settings.size(); ++s) {
-    for (const Driver driver : {Driver::Slice, Driver::Reader}) {
-      LineSearcher searcher = searcher_with(settings[s]);
-      testing::expect_every_answer_at_every_call(
-          [&](RecordingSink sink) { return search_through(searcher, matcher, haystack, driver, std::move(sink)); },
-          "settings " + std::to_string(s) + ", " + driver_name(driver));
-    }
-  }
+  std::vector<LineSearcher> searchers;
+  for (const auto& configure : settings) searchers.push_back(searcher_with(configure));
+  testing::expect_every_answer_through_both_drivers(searchers, matcher, haystack);
 }
 
 // Binary bytes: the first 64 KiB are checked up front; beyond them only the

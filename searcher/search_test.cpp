@@ -183,14 +183,9 @@ TEST(Search, EveryAnswerAtEveryCall) {
       [](LineSearcherConfig& c) { c.stop_on_nonmatch = true; c.after_context = 1; },
   };
   const LiteralMatcher matcher = newline_matcher({"a"});
-  for (std::size_t s = 0; s < settings.size(); ++s) {
-    for (const Driver driver : {Driver::Slice, Driver::Reader}) {
-      LineSearcher searcher = searcher_with(settings[s]);
-      testing::expect_every_answer_at_every_call(
-          [&](RecordingSink sink) { return search_through(searcher, matcher, haystack, driver, std::move(sink)); },
-          "settings " + std::to_string(s) + ", " + driver_name(driver));
-    }
-  }
+  std::vector<LineSearcher> searchers;
+  for (const auto& configure : settings) searchers.push_back(searcher_with(configure));
+  testing::expect_every_answer_through_both_drivers(searchers, matcher, haystack);
 }
 
 // The reader search over small random reads (many fills and rolls) gives the

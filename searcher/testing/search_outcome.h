@@ -112,4 +112,18 @@ void expect_every_answer_at_every_call(Search&& search, const std::string& where
   }
 }
 
+// expect_every_answer_at_every_call for each of `searchers` through both
+// drivers over `haystack`; a failure names the searcher's index and the driver.
+template <typename M>
+void expect_every_answer_through_both_drivers(std::vector<LineSearcher>& searchers, const M& matcher,
+                                              std::string_view haystack) {
+  for (std::size_t s = 0; s < searchers.size(); ++s) {
+    for (const Driver driver : {Driver::Slice, Driver::Reader}) {
+      expect_every_answer_at_every_call(
+          [&](RecordingSink sink) { return search_through(searchers[s], matcher, haystack, driver, std::move(sink)); },
+          "settings " + std::to_string(s) + ", " + driver_name(driver));
+    }
+  }
+}
+
 }  // namespace zk::searcher::testing
