@@ -1,0 +1,57 @@
+// The writer of the parallel search: hands out empty print buffers and
+// prints whole ones to standard output.
+//
+// Each walker thread collects one file's output in its own `PrintBuffer`
+// and gives it to `print`, which writes it with one hold of the
+// standard-output lock, so the output of two files never interleaves. With
+// a separator set, every printed buffer but the first one is preceded by
+// the separator and "\n"; an empty buffer prints nothing and does not count
+// as printed, so the separator only ever stands between real output. Shared
+// by all walker threads; the record of what was printed is guarded by the
+// standard-output lock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "platform/result.h"
+#include "printer/color.h"
+#include "printer/print_buffer.h"
+
+namespace zk::printer {
+
+class PrintBufferWriter {
+ public:
+  // A writer to standard output whose buffers follow `choice`.
+  explicit PrintBufferWriter(ColorChoice choice);
+  // The same writer over another descriptor, which it does not own (tests).
+  PrintBufferWriter(int descriptor, ColorChoice choice);
+
+  PrintBufferWriter(const PrintBufferWriter&) = delete;
+  PrintBufferWriter& operator=(const PrintBufferWriter&) = delete;
+
+  // Sets (or, with nothing, clears) the bytes printed between two buffers.
+  // Called before any buffer is printed.
+  void set_separator(std::optional<std::vector<std::uint8_t>> separator);
+
+  // An empty buffer of the kind the colour choice calls for: ANSI sequences
+  // for always and ansi, plain bytes otherwise.
+  PrintBuffer buffer() const;
+
+  // Prints `buffer` whole under the standard-output lock: nothing for an
+  // empty buffer; else the separator and "\n" when one is set and a buffer
+  // was printed before, then the buffer's bytes. Safe from any thread. A
+  // failed write is the error, and the buffer does not count as printed.
+  platform::Result<void, platform::IoError> print(const PrintBuffer& buffer);
+
+ private:
+  int descriptor_;
+  ColorChoice choice_;
+  std::optional<std::vector<std::uint8_t>> separator_;
+  // Whether some buffer has been printed; guarded by the standard-output lock.
+  bool printed_ = false;
+};
+
+}  // namespace zk::printer
