@@ -14,7 +14,7 @@ PrintBufferWriter::PrintBufferWriter(ColorChoice choice)
 
 PrintBufferWriter::PrintBufferWriter(int descriptor, ColorChoice choice) : descriptor_(descriptor), choice_(choice) {}
 
-void PrintBufferWriter::set_separator(std::optional<std::vector<std::uint8_t>> separator) {
+void PrintBufferWriter::set_separator(std::optional<std::string> separator) {
   separator_ = std::move(separator);
 }
 
@@ -24,7 +24,7 @@ platform::Result<void, platform::IoError> PrintBufferWriter::print(const PrintBu
   if (buffer.size() == 0) return {};
   const std::lock_guard<std::mutex> lock(platform::stdout_lock());
   if (separator_.has_value() && printed_) {
-    auto written = platform::write_all_to_descriptor(descriptor_, *separator_);
+    auto written = platform::write_all_to_descriptor(descriptor_, byte_span(*separator_));
     if (written.ok()) written = platform::write_all_to_descriptor(descriptor_, byte_span("\n"));
     if (!written.ok()) return written;
   }

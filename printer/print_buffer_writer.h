@@ -11,9 +11,8 @@
 // standard-output lock.
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "platform/io_error.h"
 #include "platform/result.h"
@@ -34,7 +33,7 @@ class PrintBufferWriter {
 
   // Sets (or, with nothing, clears) the bytes printed between two buffers.
   // Called before any buffer is printed.
-  void set_separator(std::optional<std::vector<std::uint8_t>> separator);
+  void set_separator(std::optional<std::string> separator);
 
   // An empty buffer of the kind the colour choice calls for: ANSI sequences
   // for always and ansi, plain bytes otherwise.
@@ -49,7 +48,7 @@ class PrintBufferWriter {
  private:
   int descriptor_;
   ColorChoice choice_;
-  std::optional<std::vector<std::uint8_t>> separator_;
+  std::optional<std::string> separator_;  // a byte string
   // Whether some buffer has been printed; guarded by the standard-output lock.
   bool printed_ = false;
 };

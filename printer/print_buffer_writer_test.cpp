@@ -57,8 +57,6 @@ class DrainedPipe {
   std::string text_;
 };
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
 TEST(PrintBufferWriter, SeparatorOnlyBetweenPrintedBuffers) {
   struct Row {
     const char* name;
@@ -78,7 +76,7 @@ TEST(PrintBufferWriter, SeparatorOnlyBetweenPrintedBuffers) {
   for (const Row& row : rows) {
     DrainedPipe pipe;
     PrintBufferWriter writer(pipe.writer(), ColorChoice::Never);
-    if (row.separator) writer.set_separator(bytes_of(*row.separator));
+    if (row.separator) writer.set_separator(*row.separator);
     PrintBuffer buffer = writer.buffer();
     for (const std::string& text : row.buffers) {
       buffer.clear();
@@ -128,7 +126,7 @@ TEST(PrintBufferWriter, GoneReaderIsABrokenPipeAndNothingCountsAsPrinted) {
   ASSERT_TRUE(pipe.ok());
   platform::close_descriptor(pipe.value().read_end);
   PrintBufferWriter writer(pipe.value().write_end, ColorChoice::Never);
-  writer.set_separator(bytes_of("--"));
+  writer.set_separator("--");
   PrintBuffer buffer = writer.buffer();
   buffer.append(byte_span("a\n"));
   auto printed = writer.print(buffer);
@@ -145,7 +143,7 @@ TEST(PrintBufferWriterThreads, EveryBufferArrivesWholeBetweenSeparators) {
   constexpr int kBuffers = 300;
   DrainedPipe pipe;
   PrintBufferWriter writer(pipe.writer(), ColorChoice::Never);
-  writer.set_separator(bytes_of("--"));
+  writer.set_separator("--");
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&writer, t] {

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# zk on a large source tree, against its peers, in one run with warm caches.
+#
+# The tree is the Linux source of the Debian package linux-source-6.1,
+# unpacked once into $ZK_BENCH_TREE_DIR (default /tmp/zk_bench_tree). Its
+# top-level .gitignore begins by ignoring everything ("/*", then
+# "!/debian/"); those two lines are removed so the kernel's own rules
+# apply, and the tree becomes a git repository (nothing added to the index).
+#
+# 1. The listing check: zk --files --hidden --null, without .git/, must
+#    equal git ls-files -z -co --exclude-standard without symbolic links.
+# 2. Timings with hyperfine, output through a pipe (GNU grep would stop at
+#    the first match when writing to /dev/null): zk -n, grep -rn, ugrep -rn
+#    and ugrep -rn --ignore-files for five patterns; zk --files against git
+#    ls-files; zk --files -uuu against find -type f.
+# 3. The ratio table: zk's mean time over the peer's, with the aims.
+#
+# A benchmark, never a test: nothing here fails on a time. Usage:
+#   bench/end_to_end_tree.sh [ZK]   (default build/release/core/zk)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+zk="$(realpath "${1:-$root/build/release/core/zk}")"
+work="${ZK_BENCH_TREE_DIR:-/tmp/zk_bench_tree}"
+runs="${ZK_BENCH_RUNS:-10}"
+
+# Peers: programs only, never linked into zk. A missing peer is said, and
+# its rows are left out.
+missing=""
+for peer in hyperfine ugrep git grep findutils linux-source-6.1; do
+  dpkg-query -W -f='${Status}' "$peer" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $peer"
+done
+if [ -n "$missing" ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing; }; then
+    echo "end_to_end_tree: could not install$missing" >&2
+  fi
+fi
+have() { command -v "$1" >/dev/null 2>&1; }
+have hyperfine || { echo "end_to_end_tree: hyperfine is missing; nothing can be timed" >&2; exit 1; }
+[ -x "$zk" ] || { echo "end_to_end_tree: no zk binary at $zk (build the release preset)" >&2; exit 1; }
+for peer in ugrep git grep find; do
+  have "$peer" || echo "end_to_end_tree: $peer is missing; its rows are left out" >&2
+done
+
+# The tree.
+tarball=/usr/src/linux-source-6.1.tar.xz
+tree="$work/linux-source-6.1"
+if [ ! -d "$tree/.git" ]; then
+  [ -f "$tarball" ] || { echo "end_to_end_tree: $tarball is missing (package linux-source-6.1)" >&2; exit 1; }
+  rm -rf "$work"
+  mkdir -p "$work"
+  echo "unpacking $tarball into $work"
+  tar -xJf "$tarball" -C "$work"
+  # Drop the two opening lines that ignore the whole tree but debian/.
+  python3 - "$tree/.gitignore" <<'PY'
+import sys
+path = sys.argv[1]
+lines = open(path, "rb").read().split(b"\n")
+kept, dropped = [], []
+for line in lines:
+    if line in (b"/*", b"!/debian/") and len(dropped) < 2:
+        dropped.append(line)
+    else:
+        kept.append(line)
+if dropped != [b"/*", b"!/debian/"]:
+    sys.exit(f"{path}: expected the lines /* and !/debian/, found {dropped}")
+open(path, "wb").write(b"\n".join(kept))
+PY
+  git -C "$tree" init -q
+fi
+cd "$tree"
+export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_SYSTEM=/dev/null GIT_CONFIG_NOSYSTEM=1
+# zk's own configuration file stays out of it.
+unset ZARNOK_CONFIG_PATH
+echo "tree: $tree ($(find . -path ./.git -prune -o -type f -print | wc -l) files)"
+
+# 1. The listing check.
+zk_list="$work/zk.list"
+git_list="$work/git.list"
+"$zk" --files --hidden --null | python3 -c '
+import sys
+paths = [p for p in sys.stdin.buffer.read().split(b"\0") if p and not (p == b".git" or p.startswith(b".git/"))]
+sys.stdout.buffer.write(b"".join(p + b"\n" for p in sorted(paths)))' > "$zk_list"
+git ls-files -z -co --exclude-standard | python3 -c '
+import os, sys
+paths = [p for p in sys.stdin.buffer.read().split(b"\0") if p and not os.path.islink(p)]
+sys.stdout.buffer.write(b"".join(p + b"\n" for p in sorted(paths)))' > "$git_list"
+if cmp -s "$zk_list" "$git_list"; then
+  echo "listing check: equal ($(wc -l < "$zk_list") paths)"
+else
+  echo "listing check: DIFFERENT: zk $(wc -l < "$zk_list") paths, git $(wc -l < "$git_list")"
+  echo "  only zk:  $(comm -23 "$zk_list" "$git_list" | wc -l), e.g.:"
+  comm -23 "$zk_list" "$git_list" | head -5 | sed 's/^/    /'
+  echo "  only git: $(comm -13 "$zk_list" "$git_list" | wc -l), e.g.:"
+  comm -13 "$zk_list" "$git_list" | head -5 | sed 's/^/    /'
+fi
+
+# 2. Timings. Each row: a name, the aim, zk's command, the peer's command.
+results="$work/results"
+rm -rf "$results"
+mkdir -p "$results"
+row_names=()
+time_row() {
+  local name="$1" aim="$2" zk_command="$3" peer_command="$4"
+  local file="$results/${#row_names[@]}.json"
+  if ! hyperfine --style none --warmup 2 --runs "$runs" --output=pipe -i --export-json "$file" \
+      -n zk "$zk_command" -n peer "$peer_command" > /dev/null; then
+    echo "end_to_end_tree: timing failed for $name" >&2
+    return
+  fi
+  row_names+=("$name|$aim|$peer_command")
+}
+
+declare -A patterns=(
+  [literal]="-F PM_RESUME"
+  [case-insensitive-literal]="-i -F pm_resume"
+  [word-regex]="-w -E [A-Z]+_SUSPEND"
+  [alternation]="-E ERR_SYS|PME_TURN_OFF|LINK_REQ_RST|CFG_BME_EVT"
+  [no-literal]="-E [A-Za-z]{30}"
+)
+for kind in literal case-insensitive-literal word-regex alternation no-literal; do
+  read -r -a flags <<< "${patterns[$kind]}"
+  pattern="${flags[-1]}"
+  unset 'flags[-1]'
+  # -E is the peers' extended syntax; zk's syntax is always extended (its
+  # -E names an encoding).
+  zk_flags="${flags[*]}"
+  zk_flags="${zk_flags//-E/}"
+  zk_command="$zk -n $zk_flags '$pattern'"
+  if have ugrep; then
+    time_row "tree $kind / ugrep" 0.6 "$zk_command" "ugrep -rn ${flags[*]} '$pattern' ."
+    time_row "tree $kind / ugrep --ignore-files" 0.6 "$zk_command" "ugrep -rn --ignore-files ${flags[*]} '$pattern' ."
+  fi
+  have grep && time_row "tree $kind / grep" - "$zk_command" "grep -rn ${flags[*]} '$pattern' ."
+done
+have git && time_row "files / git ls-files" 0.5 "$zk --files" "git ls-files -co --exclude-standard"
+have find && time_row "files -uuu / find" - "$zk --files -uuu" "find . -type f"
+
+# 3. The ratio table.
+python3 - "$results" "${row_names[@]}" <<'PY'
+import json, os, sys
+results, rows = sys.argv[1], sys.argv[2:]
+print()
+print(f"{'row':44} {'zk ms':>9} {'peer ms':>9} {'ratio':>7} {'aim':>5}")
+for index, row in enumerate(rows):
+    name, aim, _ = row.split("|", 2)
+    data = json.load(open(os.path.join(results, f"{index}.json")))["results"]
+    zk, peer = data[0]["mean"] * 1000, data[1]["mean"] * 1000
+    ratio = zk / peer if peer else float("inf")
+    mark = ""
+    if aim != "-":
+        mark = " ok" if ratio <= float(aim) else " over"
+    print(f"{name:44} {zk:9.1f} {peer:9.1f} {ratio:7.2f} {aim:>5}{mark}")
+PY
