@@ -22,12 +22,25 @@
 #include "platform/error.h"
 #include "platform/result.h"
 #include "printer/color_spec.h"
+#include "printer/color_writer.h"
 #include "printer/hyperlink.h"
+#include "printer/path_list.h"
+#include "printer/print_buffer.h"
 #include "printer/search_stats.h"
+#include "printer/stdout_stream.h"
 #include "searcher/line_buffer.h"
 #include "searcher/line_searcher.h"
 
+namespace zk::regexmatcher {
+class RegexBackedMatcher;
+}  // namespace zk::regexmatcher
+
 namespace zk::core {
+
+template <printer::ColorWriter W>
+class PrinterChoice;
+template <printer::ColorWriter W>
+class SearchWorker;
 
 using flags::BufferMode;
 using flags::CaseMode;
@@ -73,6 +86,27 @@ struct HighLevelArgs {
 
   // What the run does (the stand-in's accessor, kept for the run driver).
   const RunMode& mode() const { return run_mode; }
+
+  // The builders of what searches and prints; they only read the record.
+  // The line searcher: terminator, context, encoding, inversion, line
+  // numbers, memory maps and multi-line from the record, binary detection
+  // off (the worker sets it per haystack).
+  searcher::LineSearcher build_searcher() const;
+  // The printer for `mode` over `writer`: the quiet summary printer under
+  // --quiet whatever the mode, else standard, summary of the mode's kind,
+  // or JSON.
+  PrinterChoice<printer::StdoutStream> build_printer(SearchMode mode, printer::StdoutStream writer) const;
+  PrinterChoice<printer::PrintBuffer> build_printer(SearchMode mode, printer::PrintBuffer writer) const;
+  // The printer of --files paths over `writer`.
+  printer::PathListPrinter<printer::StdoutStream> build_path_printer(printer::StdoutStream writer) const;
+  // The search worker over the matcher, searcher and printer, with the
+  // preprocessor resolved on PATH; the lookup's error otherwise.
+  platform::Result<SearchWorker<printer::StdoutStream>, platform::Error> build_search_worker(
+      regexmatcher::RegexBackedMatcher matcher, searcher::LineSearcher searcher,
+      PrinterChoice<printer::StdoutStream> printer) const;
+  platform::Result<SearchWorker<printer::PrintBuffer>, platform::Error> build_search_worker(
+      regexmatcher::RegexBackedMatcher matcher, searcher::LineSearcher searcher,
+      PrinterChoice<printer::PrintBuffer> printer) const;
 
   // Run, patterns and paths.
   RunMode run_mode;
