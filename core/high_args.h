@@ -12,11 +12,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/flags/low_args.h"
+#include "core/haystack.h"
 #include "ignore/file_types.h"
 #include "ignore/override.h"
 #include "platform/error.h"
@@ -28,12 +30,10 @@
 #include "printer/print_buffer.h"
 #include "printer/search_stats.h"
 #include "printer/stdout_stream.h"
+#include "regexmatcher/config.h"
+#include "regexmatcher/matcher.h"
 #include "searcher/line_buffer.h"
 #include "searcher/line_searcher.h"
-
-namespace zk::regexmatcher {
-class RegexBackedMatcher;
-}  // namespace zk::regexmatcher
 
 namespace zk::core {
 
@@ -107,6 +107,28 @@ struct HighLevelArgs {
   platform::Result<SearchWorker<printer::PrintBuffer>, platform::Error> build_search_worker(
       regexmatcher::RegexBackedMatcher matcher, searcher::LineSearcher searcher,
       PrinterChoice<printer::PrintBuffer> printer) const;
+  // Standard output for the type listing, the serial search and the file
+  // listing: line-buffered under --line-buffered, or without a buffering
+  // flag when standard output is a terminal; block-buffered otherwise; in
+  // the record's colour mode.
+  printer::StdoutStream build_stdout() const;
+
+  // The matcher of the record's `engine`: the regex-backed one (its error's
+  // message kept, its causes dropped); for Auto the regex-backed one or an
+  // error showing its failure beside PCRE2's; for PCRE2 the error that
+  // PCRE2 is not available.
+  platform::Result<regexmatcher::RegexBackedMatcher, platform::Error> build_matcher() const;
+  // The regex-backed matcher of every pattern under `regex_matcher_config`;
+  // a failure's message carries the multi-line and text-mode hints where
+  // they apply.
+  platform::Result<regexmatcher::RegexBackedMatcher, platform::Error> build_regex_matcher() const;
+  // The matcher configuration the record asks for.
+  regexmatcher::RegexBackedConfig regex_matcher_config() const;
+
+  // The haystacks of `walk` in the order of `sort`: the walk itself when
+  // there is no sort or it is ascending by path (the walk sorts each
+  // directory), else every haystack collected and sorted stably.
+  std::unique_ptr<HaystackIterator> sort_haystacks(std::unique_ptr<HaystackIterator> walk) const;
 
   // Run, patterns and paths.
   RunMode run_mode;

@@ -81,7 +81,6 @@ CASES = [
     Case("no arguments", [], stderr=NO_PATTERN, status=2),
     Case("a pattern", ["needle"], stderr=NOT_SEARCHING, status=2),
     Case("listing files", ["--files"], stderr=b"zk: listing files is not built yet\n", status=2),
-    Case("listing types", ["--type-list"], stderr=b"zk: listing file types is not built yet\n", status=2),
     Case("fatal message printed under --no-messages", ["--no-messages"], stderr=NO_PATTERN, status=2),
 
     # Broken pipes end quietly with 0.

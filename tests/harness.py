@@ -6,9 +6,9 @@ environment holding only PATH, HOME and what the case adds, and with
 standard input from /dev/null unless the case gives bytes for it. A case
 may write files into its directory first and may name one of them as the
 configuration file. Standard output or standard error may be a pipe whose
-reader has already gone. The exact standard output, standard error and
-exit status are compared; "@DIR@" in any expected text or argument stands
-for the case's directory. An expected standard output may also be a
+reader has already gone, and standard output may be /dev/full. The exact
+standard output, standard error and exit status are compared; "@DIR@" in
+any expected text or argument stands for the case's directory. An expected standard output may also be a
 function of the bytes that came, returning None when they are right and a
 text saying what is wrong otherwise (for documents too long to spell out)."""
 
@@ -36,6 +36,8 @@ class Case:
     # Standard output or standard error as a pipe nobody reads any more.
     stdout_closed: bool = False
     stderr_closed: bool = False
+    # Standard output on /dev/full: every write to it fails with ENOSPC.
+    stdout_full: bool = False
 
 
 def as_bytes(value):
@@ -72,7 +74,10 @@ def run_case(binary, case, timeout=60):
             env[key] = substitute(value, directory).decode("utf-8", "surrogateescape")
         argv = [os.fsencode(binary)] + [substitute(a, directory) for a in case.args]
 
-        stdout = closed_pipe() if case.stdout_closed else subprocess.PIPE
+        if case.stdout_full:
+            stdout = os.open("/dev/full", os.O_WRONLY)
+        else:
+            stdout = closed_pipe() if case.stdout_closed else subprocess.PIPE
         stderr = closed_pipe() if case.stderr_closed else subprocess.PIPE
         stdin = {"stdin": subprocess.DEVNULL} if case.stdin is None else {"input": case.stdin}
         try:
