@@ -43,9 +43,10 @@ WalkEntry WalkEntry::stdin() {
   return WalkEntry(Kind::Stdin, std::string(), 0, EntryFileType(platform::FileKind::Other), false);
 }
 
-WalkEntry WalkEntry::from_serial(IteratorEntry entry) {
+WalkEntry WalkEntry::from_serial(IteratorEntry entry, std::optional<std::uint64_t> listing_inode) {
   WalkEntry walk_entry(Kind::Serial, std::move(entry.path), entry.depth, entry.file_type, entry.followed_link);
   walk_entry.metadata_ = std::move(entry.metadata);
+  if (!entry.followed_link) walk_entry.listing_inode_ = listing_inode;
   return walk_entry;
 }
 
@@ -92,6 +93,9 @@ platform::Result<platform::Metadata, IgnoreError> WalkEntry::metadata() const {
 
 platform::Result<bool, IgnoreError> WalkEntry::is_own_output(const FileIdentity& own_output) const {
   if (kind_ == Kind::Stdin) return false;
+  // The listing's inode is the file's own unless a link was followed, so a
+  // different one settles the question without a system call.
+  if (listing_inode_ && !followed_link_ && *listing_inode_ != own_output.file_index) return false;
   platform::Result<FileIdentity, platform::IoError> identity = FileIdentity::of_path(path_);
   if (!identity.ok()) {
     return platform::make_err(IgnoreError::io(std::move(identity).error()).with_depth(depth_).with_path(path_));

@@ -81,8 +81,9 @@ class WalkEntry {
 
   // Standard input: no path of its own, no file type, no metadata.
   static WalkEntry stdin();
-  // An entry of the recursive directory iterator.
-  static WalkEntry from_serial(IteratorEntry entry);
+  // An entry of the recursive directory iterator, with the inode number its
+  // listing reported when it came from one.
+  static WalkEntry from_serial(IteratorEntry entry, std::optional<std::uint64_t> listing_inode = std::nullopt);
   // The entry for `path` at `depth`, its type and metadata those of the
   // target of a link; `follow` says whether it stands for a followed link.
   // Fails with WithPath {path, WithDepth {depth, Io}}.
@@ -102,8 +103,8 @@ class WalkEntry {
   bool is_stdin() const { return kind_ == Kind::Stdin; }
   // Whether the entry stands for the target of a followed link.
   bool followed_link() const { return followed_link_; }
-  // The inode number the directory listing reported, for Raw entries made
-  // from a listing record.
+  // The inode number the directory listing reported, for entries read from
+  // a listing (none for roots, standard input and followed links).
   std::optional<std::uint64_t> listing_inode() const { return listing_inode_; }
 
   // The problems met while reading this directory's ignore files.
@@ -117,7 +118,8 @@ class WalkEntry {
   platform::Result<platform::Metadata, IgnoreError> metadata() const;
 
   // Whether this entry is the file `own_output` identifies, by `stat` of
-  // its path; false at once for standard input.
+  // its path; false at once for standard input and for a listed entry whose
+  // listing inode differs from the identity's.
   platform::Result<bool, IgnoreError> is_own_output(const FileIdentity& own_output) const;
 
  private:

@@ -213,7 +213,11 @@ TEST_F(WalkEntryTest, ErrorShapes) {
   ASSERT_FALSE(metadata.ok());
   EXPECT_EQ(metadata.error().kind(), IgnoreError::Kind::WithPath);
   EXPECT_EQ(metadata.error().inner()->kind(), IgnoreError::Kind::Io) << metadata.error().debug();
-  auto own = gone.is_own_output(FileIdentity{});
+  // A listing inode that differs from the identity's settles it without stat.
+  auto other = gone.is_own_output(FileIdentity{0, gone.listing_inode().value() + 1});
+  ASSERT_TRUE(other.ok());
+  EXPECT_FALSE(other.value());
+  auto own = gone.is_own_output(FileIdentity{0, gone.listing_inode().value()});
   ASSERT_FALSE(own.ok());
   EXPECT_EQ(own.error().inner()->kind(), IgnoreError::Kind::WithDepth) << own.error().debug();
   EXPECT_EQ(own.error().inner()->depth(), 1u);

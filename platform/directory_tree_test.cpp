@@ -21,10 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/command_lines.h"
 #include "platform/testing/scratch_directory.h"
 
 namespace zk::platform {
 namespace {
+
+using testing::lines_of_command;
 
 // What a walk gives, one line per item: "E <depth> <path>" or "X <depth> ...".
 struct Walked {
@@ -61,23 +64,6 @@ Walked walk_in_time(const std::string& root, DirectoryTreeOptions options) {
   }
   runner.join();
   return done.get();
-}
-
-std::vector<std::string> lines_of_command(const std::string& command) {
-  std::vector<std::string> lines;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return lines;
-  std::string line;
-  for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(static_cast<char>(c));
-    }
-  }
-  ::pclose(pipe);
-  return lines;
 }
 
 std::vector<std::string> sorted_paths(const Walked& walked) {

@@ -1,0 +1,120 @@
+// Helpers of the walk tests: ignore switches all off, a walk's results as
+// text lines, a time limit that ends a hung test, the mount table, `find`,
+// and running a check as an unprivileged user when the tests run as root.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ignore/walk.h"
+#include "platform/testing/command_lines.h"
+
+namespace zk::ignore::testing {
+
+using platform::testing::lines_of_command;
+
+// Every ignore switch off: the walk sees what `find` sees.
+inline void all_rules_off(DirWalkBuilder& builder) {
+  IgnoreSettings& settings = builder.ignore_builder().settings();
+  settings.skip_hidden = false;
+  settings.read_dot_ignore = false;
+  settings.use_parent_dirs = false;
+  settings.use_global_excludes = false;
+  settings.read_gitignore = false;
+  settings.read_git_exclude = false;
+}
+
+// One line per result: the entry's path, or "error: " and the display.
+inline std::string line_of(const WalkResult& result) {
+  if (result.ok()) return result.value().is_stdin() ? std::string("<stdin>") : std::string(result.value().path());
+  return "error: " + result.error().display();
+}
+
+inline std::vector<std::string> serial_lines(const DirWalkBuilder& builder) {
+  std::vector<std::string> lines;
+  DirWalk walk = builder.build();
+  while (std::optional<WalkResult> result = walk.next()) lines.push_back(line_of(*result));
+  return lines;
+}
+
+// Runs `body` on its own thread; a body that does not end in time fails the
+// test and ends the process, so a hung walk cannot hang the suite.
+template <typename Body>
+auto within_seconds(int seconds, const std::string& what, Body body) -> decltype(body()) {
+  using Value = decltype(body());
+  std::packaged_task<Value()> task(std::move(body));
+  std::future<Value> done = task.get_future();
+  std::thread runner(std::move(task));
+  if (done.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+    ADD_FAILURE() << what << " did not end within " << seconds << " s";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  runner.join();
+  return done.get();
+}
+
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+// A mount point directly under /dev that is a directory holding entries,
+// from /proc/self/mountinfo; empty when there is none.
+inline std::string dev_mount_point() {
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers, source, point;
+    fields >> id >> parent >> numbers >> source >> point;
+    if (point.rfind("/dev/", 0) != 0 || point.find('/', 5) != std::string::npos) continue;
+    struct stat info = {};
+    if (::stat(point.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    DirWalkBuilder builder;
+    builder.add_root(point);
+    builder.set_max_depth(1);
+    all_rules_off(builder);
+    if (serial_lines(builder).size() > 1) return point;
+  }
+  return "";
+}
+
+// Runs `check` (empty string: passed; else the reason) as the current user,
+// or, under root, in a child process that has dropped to uid/gid 65534.
+inline void expect_passes_unprivileged(const std::function<std::string()>& check) {
+  if (::geteuid() != 0) {
+    EXPECT_EQ(check(), "");
+    return;
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+    const std::string problem = check();
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+    std::_Exit(problem.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop to an unprivileged user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged check failed (its reason is on standard error)";
+}
+
+}  // namespace zk::ignore::testing
