@@ -21,6 +21,7 @@
 #include "core/haystack.h"
 #include "ignore/file_types.h"
 #include "ignore/override.h"
+#include "ignore/walk.h"
 #include "platform/error.h"
 #include "platform/result.h"
 #include "printer/color_spec.h"
@@ -129,6 +130,12 @@ struct HighLevelArgs {
   // there is no sort or it is ascending by path (the walk sorts each
   // directory), else every haystack collected and sorted stably.
   std::unique_ptr<HaystackIterator> sort_haystacks(std::unique_ptr<HaystackIterator> walk) const;
+
+  // The walk builder of the record: roots, --ignore-file rule sets (their
+  // problems printed, never an error), limits, the own-output rule for a
+  // search, overrides, types, ignore switches, ".zkignore" and the sibling
+  // order of an ascending path sort. The result never holds an error.
+  platform::Result<ignore::DirWalkBuilder, platform::Error> configure_walk() const;
 
   // Run, patterns and paths.
   RunMode run_mode;

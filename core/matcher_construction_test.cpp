@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/flags/parser.h"
 #include "core/high_args.h"
+#include "core/testing/records.h"
 
 namespace zk::core {
 namespace {
@@ -18,13 +18,7 @@ namespace {
 // that standard input is never consulted.
 HighLevelArgs record_of(std::vector<std::string> args) {
   args.push_back(".");
-  std::vector<flags::OsString> arguments(args.begin(), args.end());
-  flags::LowLevelArgs low;
-  auto parsed = flags::FlagParser::get().parse(arguments, low);
-  EXPECT_TRUE(parsed.ok()) << "the arguments should parse: " << ::testing::PrintToString(args);
-  auto high = HighLevelArgs::from_low_level(std::move(low), MachineFacts{false, 4});
-  if (!high.ok()) ADD_FAILURE() << "no record for " << ::testing::PrintToString(args) << ": " << high.error().display();
-  return std::move(high).value();
+  return testing::record_of(args);
 }
 
 const std::string kMultilineHint =
