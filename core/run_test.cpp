@@ -21,6 +21,27 @@
 namespace zk::core {
 namespace {
 
+TEST(PrintDocument, TrailingWhiteSpaceBecomesOneLineEnd) {
+  struct Row {
+    std::string text, printed;
+  };
+  const Row rows[] = {
+      {"text", "text\n"},
+      {"text\n\n\n", "text\n"},
+      {"text \t\r\n\v\f", "text\n"},
+      // NO-BREAK SPACE, EM SPACE and LINE SEPARATOR are White_Space too.
+      {"text\u00a0\u2003\u2028\n", "text\n"},
+      {" lead\nmiddle  \nend\n\n", " lead\nmiddle  \nend\n"},
+      {"", "\n"},
+  };
+  for (const Row& row : rows) {
+    bool ok = false;
+    EXPECT_EQ(platform::testing::capture_stdout([&] { ok = print_document(row.text).ok(); }), row.printed)
+        << "for " << ::testing::PrintToString(row.text);
+    EXPECT_TRUE(ok);
+  }
+}
+
 TEST(ExitStatus, Table) {
   struct Row {
     bool matched, quiet, errored;
