@@ -22,21 +22,49 @@ std::string_view without_current_dir(std::string_view path) {
   return rest == std::string_view::npos ? std::string_view() : path.substr(rest);
 }
 
-// The components of a path in order, as described at the top of the file;
-// an absolute path starts with an empty component for its root, which
-// orders before every name.
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  if (!path.empty() && path.front() == '/') parts.emplace_back();
-  std::size_t at = 0;
-  while (at < path.size()) {
-    std::size_t end = path.find('/', at);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(at, end - at);
-    if (!part.empty() && !(part == "." && !parts.empty())) parts.push_back(part);
-    at = end + 1;
+// The components of a path one at a time, as described at the top of the
+// file; an absolute path starts with an empty component for its root,
+// which orders before every name. Allocates nothing.
+class Components {
+ public:
+  explicit Components(std::string_view path) : path_(path) {}
+
+  std::optional<std::string_view> next() {
+    if (at_ == 0 && !path_.empty() && path_.front() == '/' && !root_done_) {
+      root_done_ = true;
+      seen_any_ = true;
+      return std::string_view();
+    }
+    while (at_ < path_.size()) {
+      std::size_t end = path_.find('/', at_);
+      if (end == std::string_view::npos) end = path_.size();
+      const std::string_view part = path_.substr(at_, end - at_);
+      at_ = end + 1;
+      const bool first = !seen_any_;
+      if (part.empty() || (part == "." && !first)) continue;
+      seen_any_ = true;
+      return part;
+    }
+    return std::nullopt;
   }
-  return parts;
+
+ private:
+  std::string_view path_;
+  std::size_t at_ = 0;
+  bool root_done_ = false;
+  bool seen_any_ = false;
+};
+
+// Whether `a` orders before `b`, component by component.
+bool path_less(std::string_view a, std::string_view b) {
+  Components left(a);
+  Components right(b);
+  for (;;) {
+    const std::optional<std::string_view> x = left.next();
+    const std::optional<std::string_view> y = right.next();
+    if (!x || !y) return !x && y.has_value();
+    if (*x != *y) return *x < *y;
+  }
 }
 
 std::optional<platform::FileTime> time_of(const platform::Metadata& metadata, TimeKind kind) {
@@ -117,9 +145,7 @@ TimedHaystack pair_with_timestamp(Haystack haystack, TimeKind kind) {
 }
 
 bool compare_paths_descending(const Haystack& a, const Haystack& b) {
-  const std::vector<std::string_view> left = components(a.path());
-  const std::vector<std::string_view> right = components(b.path());
-  return std::lexicographical_compare(right.begin(), right.end(), left.begin(), left.end());
+  return path_less(b.path(), a.path());
 }
 
 std::strong_ordering compare_file_names(std::string_view a, std::string_view b) {

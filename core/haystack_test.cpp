@@ -181,6 +181,20 @@ TEST(SortHaystacks, PathOrders) {
   EXPECT_EQ(drain(*args.sort_haystacks(list_of({"a/b", "a+", "a/c", "b"}))),
             (std::vector<std::string>{"b", "a+", "a/c", "a/b"}));
 
+  struct Pair {
+    std::string a, b;
+    bool a_after_b;
+  };
+  const Pair pairs[] = {
+      {"a+", "a/b", true},  {"a/b", "a+", false}, {"./b", "./a", true}, {"a//c", "a/b", true},
+      {"a/./b", "a/b", false}, {"a/b", "a/./b", false}, {"a", "/z", true}, {"a/b", "a", true},
+  };
+  for (const Pair& pair : pairs) {
+    const Haystack a(entry(pair.a, 1, platform::FileKind::Regular), false);
+    const Haystack b(entry(pair.b, 1, platform::FileKind::Regular), false);
+    EXPECT_EQ(compare_paths_descending(a, b), pair.a_after_b) << pair.a << " against " << pair.b;
+  }
+
   EXPECT_EQ(compare_file_names("a", "a+"), std::strong_ordering::less);
   EXPECT_EQ(compare_file_names("a+", "a"), std::strong_ordering::greater);
   EXPECT_EQ(compare_file_names("a", "a"), std::strong_ordering::equal);
