@@ -1,0 +1,82 @@
+// The dense DFA's search instances and retries, and the pattern-set driver
+// over the overlapping search.
+#include "regex/dfa/dense_search.h"
+
+#include "platform/fatal.h"
+#include "regex/dfa/search.h"
+#include "regex/util/utf8_retry.h"
+
+namespace zk::regex::dfa::dense {
+
+using util::MatchEnd;
+using util::SearchInput;
+
+FindResult find_fwd(const DFA& dfa, const SearchInput& input) {
+  const std::optional<meta::prefilter::Prefilter>& pre = dfa.get_prefilter();
+  if (pre) {
+    if (input.earliest()) return search::find_fwd<true>(dfa, input, &*pre);
+    return search::find_fwd<false>(dfa, input, &*pre);
+  }
+  if (input.earliest()) return search::find_fwd<true>(dfa, input, nullptr);
+  return search::find_fwd<false>(dfa, input, nullptr);
+}
+
+FindResult find_rev(const DFA& dfa, const SearchInput& input) {
+  if (input.earliest()) return search::find_rev<true>(dfa, input);
+  return search::find_rev<false>(dfa, input);
+}
+
+OverlapResult find_overlapping_fwd(const DFA& dfa, const SearchInput& input, OverlappingSearchState& state) {
+  const std::optional<meta::prefilter::Prefilter>& pre = dfa.get_prefilter();
+  return search::find_overlapping_fwd(dfa, input, pre ? &*pre : nullptr, state);
+}
+
+FindResult find_fwd_utf8(const DFA& dfa, const SearchInput& input, MatchEnd first) {
+  return util::retry_utf8_split_fwd(input, first, first.offset,
+                                    [&](const SearchInput& again) { return find_fwd(dfa, again); });
+}
+
+FindResult find_rev_utf8(const DFA& dfa, const SearchInput& input, MatchEnd first) {
+  return util::retry_utf8_split_rev(input, first, first.offset,
+                                    [&](const SearchInput& again) { return find_rev(dfa, again); });
+}
+
+OverlapResult find_overlapping_fwd_utf8(const DFA& dfa, const SearchInput& input, OverlappingSearchState& state) {
+  // Anchored or not, the search resumes past a match inside a code point:
+  // resuming keeps the anchored start, and a longer match of the same
+  // start may still end on a boundary.
+  while (state.current_match && !input.is_char_boundary(state.current_match->offset)) {
+    OverlapResult next = find_overlapping_fwd(dfa, input, state);
+    if (!next.ok()) return next;
+  }
+  return {};
+}
+
+FindResult find_fwd_checked(const DFA& dfa, const SearchInput& input) {
+  FindResult result = find_fwd(dfa, input);
+  if (!result.ok() || !result.value() || !(dfa.has_empty() && dfa.is_utf8())) return result;
+  return find_fwd_utf8(dfa, input, *result.value());
+}
+
+FindResult find_rev_checked(const DFA& dfa, const SearchInput& input) {
+  FindResult result = find_rev(dfa, input);
+  if (!result.ok() || !result.value() || !(dfa.has_empty() && dfa.is_utf8())) return result;
+  return find_rev_utf8(dfa, input, *result.value());
+}
+
+OverlapResult DFA::which_overlapping_matches(const SearchInput& input, util::PatternSet& patterns) const {
+  OverlappingSearchState state = OverlappingSearchState::start();
+  while (true) {
+    OverlapResult step = find_overlapping_fwd(*this, input, state);
+    if (!step.ok()) return step;
+    if (state.current_match && has_empty() && is_utf8()) {
+      OverlapResult retried = find_overlapping_fwd_utf8(*this, input, state);
+      if (!retried.ok()) return retried;
+    }
+    if (!state.current_match) return {};
+    patterns.insert(state.current_match->pattern);
+    if (input.earliest() || patterns.is_full()) return {};
+  }
+}
+
+}  // namespace zk::regex::dfa::dense

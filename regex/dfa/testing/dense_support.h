@@ -1,0 +1,63 @@
+// Test support: dense DFAs of pattern texts, and the consistency checks every
+// test asserts after a build (the special ranges, the accelerator count, the
+// start table naming valid states).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "regex/dfa/dense.h"
+#include "regex/nfa/compiler.h"
+#include "regex/nfa/testing/engines.h"
+
+namespace zk::regex::dfa::testing {
+
+// The NFA of `patterns` (reversed and without captures when asked), with
+// the line terminator `terminator`; none when one does not parse or build.
+inline std::optional<nfa::thompson::NFA> nfa_of(const std::vector<syntax::hir::Hir>& hirs, bool reverse,
+                                                std::uint8_t terminator = '\n', bool utf8 = true) {
+  nfa::thompson::Config config;
+  util::LookMatcher looks;
+  looks.set_line_terminator(terminator);
+  config.set_utf8(utf8).set_look_matcher(looks).set_reverse(reverse);
+  if (reverse) config.set_which_captures(nfa::thompson::CaptureSelection::None);
+  nfa::thompson::Compiler compiler;
+  compiler.configure(config);
+  auto built = compiler.build_from_hirs(hirs);
+  if (!built.ok()) return std::nullopt;
+  return std::move(built).value();
+}
+
+inline std::vector<syntax::hir::Hir> hirs_of(const std::vector<std::string>& patterns) {
+  std::vector<syntax::hir::Hir> hirs;
+  for (const std::string& p : patterns) {
+    std::optional<syntax::hir::Hir> h = nfa::testing::parse_hir(p);
+    if (!h) ADD_FAILURE() << "pattern does not parse: " << p;
+    hirs.push_back(h ? std::move(*h) : syntax::hir::Hir::empty());
+  }
+  return hirs;
+}
+
+// Fails the calling test unless `dfa`'s ranges, accelerators and start
+// entries are consistent.
+inline void expect_consistent(const dense::DFA& dfa, const std::string& where) {
+  const Special& s = dfa.special();
+  EXPECT_FALSE(s.validate()) << *s.validate() << "\n" << s.debug() << "\n" << where;
+  EXPECT_FALSE(s.validate_state_len(dfa.state_len(), dfa.stride2())) << s.debug() << "\n" << where;
+  const std::size_t accel_states =
+      s.accels() ? (s.max_accel.as_usize() - s.min_accel.as_usize()) / dfa.stride() + 1 : 0;
+  EXPECT_EQ(dfa.accelerators().len(), accel_states) << where;
+  for (util::StateID id : dfa.start_table()) {
+    EXPECT_LT(id.as_usize() >> dfa.stride2(), dfa.state_len()) << where;
+    EXPECT_EQ(id.as_usize() % dfa.stride(), 0u) << where;
+    EXPECT_FALSE(dfa.is_match_state(id)) << "start state " << id.debug() << " is a match state\n" << where;
+  }
+  const std::size_t matches =
+      s.matches() ? (s.max_match.as_usize() - s.min_match.as_usize()) / dfa.stride() + 1 : 0;
+  EXPECT_EQ(dfa.slices().size(), 2 * matches) << where;
+}
+
+}  // namespace zk::regex::dfa::testing
