@@ -240,6 +240,13 @@ std::optional<PatternID> Core::search_slots(Cache& cache, const SearchInput& inp
 }
 
 void Core::which_overlapping_matches(Cache& cache, const SearchInput& input, util::PatternSet& patterns) const {
+  // A leftmost-first PikeVM stops once the set holds a pattern, so after a
+  // failed DFA run it must start from the set as the caller gave it, not
+  // from the patterns the DFA found before it stopped.
+  std::optional<util::PatternSet> before;
+  if (info_.config().get_match_kind() == util::MatchKind::LeftmostFirst && (dfa_.is_some() || hybrid_.is_some())) {
+    before = patterns;
+  }
   if (const wrappers::DFAEngine* engine = dfa_.get(input)) {
     wrappers::DFAEngine::OverlapResult result = engine->try_which_overlapping_matches(input, patterns);
     if (result.ok()) return;
@@ -251,6 +258,7 @@ void Core::which_overlapping_matches(Cache& cache, const SearchInput& input, uti
     if (result.ok()) return;
     RetryError::from_match_error(std::move(result).error());
   }
+  if (before) patterns = std::move(*before);
   pikevm_.get().which_patterns_match(pikevm_cache(cache), input, patterns);
 }
 

@@ -76,6 +76,8 @@ class Core final : public Strategy {
   const std::optional<nfa::thompson::NFA>& nfarev() const { return nfarev_; }
   // Whether a dense or a lazy DFA was built.
   bool has_dfa() const { return dfa_.is_some(); }
+  // The dense DFA pair, when built.
+  const wrappers::DFAEngine* dfa_engine() const { return dfa_.engine(); }
   bool has_hybrid() const { return hybrid_.is_some(); }
   // Whether a bounded backtracker was built.
   bool has_backtrack() const { return backtrack_.is_some(); }

@@ -12,6 +12,8 @@
 #include "regex/meta/strategy_choice.h"
 #include "regex/meta/test_support.h"
 #include "regex/meta/wrappers/backtrack.h"
+#include "regex/meta/wrappers/dfa.h"
+#include "regex/nfa/testing/engines.h"
 #include "regex/meta/wrappers/pikevm.h"
 
 namespace zk::regex::meta {
@@ -61,7 +63,8 @@ TEST(Core, EarliestSearchesOfLongHaystacksGoToThePikeVM) {
   };
   const Case cases[] = {{128, true, true}, {129, true, false}, {129, false, true}, {4000, false, true}};
   for (const Case& c : cases) {
-    Built b = core_of({"[a-z]+z"});
+    // Without a DFA the fallback engines answer every search.
+    Built b = core_of({"[a-z]+z"}, Config().set_dfa(false).set_hybrid(false));
     Cache cache = b.core->create_cache();
     std::string haystack(c.haystack_len, 'a');
     haystack.back() = 'z';
@@ -216,6 +219,94 @@ TEST(Core, AcceleratedOnlyWithAFastPrefilter) {
   ASSERT_TRUE(core->pre());
   EXPECT_FALSE(core->pre()->is_fast());
   EXPECT_FALSE(slow.is_accelerated());
+}
+
+}  // namespace
+}  // namespace zk::regex::meta
+
+namespace zk::regex::meta {
+namespace {
+
+TEST(CoreDense, BuiltForSmallNFAsOnly) {
+  Built small = core_of({"(?-u)[a-z]+ing"});
+  ASSERT_TRUE(small.core->has_dfa());
+  EXPECT_FALSE(small.core->has_hybrid());
+  // The default limit is 30 NFA states.
+  Built wide = core_of({"(?-u)\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+"});
+  ASSERT_GT(wide.core->nfa().states_len(), 30u);
+  EXPECT_FALSE(wide.core->has_dfa());
+  Config unlimited;
+  unlimited.set_dfa_state_limit(std::nullopt);
+  Built any = core_of({"(?-u)\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+\\s+\\w+"},
+                      unlimited);
+  EXPECT_TRUE(any.core->has_dfa());
+  Config exact;
+  exact.set_dfa_state_limit(small.core->nfa().states_len());
+  EXPECT_TRUE(core_of({"(?-u)[a-z]+ing"}, exact).core->has_dfa());
+  exact.set_dfa_state_limit(small.core->nfa().states_len() - 1);
+  EXPECT_FALSE(core_of({"(?-u)[a-z]+ing"}, exact).core->has_dfa());
+  // A size limit too small for the pair leaves it absent.
+  Config tiny;
+  tiny.set_dfa_size_limit(64);
+  EXPECT_FALSE(core_of({"(?-u)[a-z]+ing"}, tiny).core->has_dfa());
+  // Both DFAs count in the memory use.
+  const wrappers::DFAEngine* engine = small.core->dfa_engine();
+  EXPECT_EQ(small.core->memory_usage(), 2 * sizeof(syntax::hir::PropertiesI) + small.core->nfa().memory_usage() +
+                                            small.core->nfarev()->memory_usage() + engine->memory_usage());
+}
+
+TEST(CoreDense, WholeMatchesWithoutACaptureEngine) {
+  Built b = core_of({"(?-u)[a-z]+ing", "x(y)"});
+  ASSERT_TRUE(b.core->has_dfa());
+  Cache cache = b.core->create_cache();
+  EXPECT_EQ(b.core->search(cache, SearchInput("a singing bird"))->debug(),
+            "PatternMatch { pattern: PatternID(0), span: 2..9 }");
+  std::vector<Slot> slots(4, 99);
+  EXPECT_EQ(b.core->search_slots(cache, SearchInput("..xy"), slots), PatternID::must(1));
+  EXPECT_EQ(slots, (std::vector<Slot>{99, 99, 3, 5}));
+  EXPECT_TRUE(b.core->is_match(cache, SearchInput("running")));
+  EXPECT_FALSE(cache.pikevm || cache.backtrack);
+  // With the explicit group asked for, the capture engine runs over the match only.
+  std::vector<Slot> groups(6, 0);
+  EXPECT_EQ(b.core->search_slots(cache, SearchInput("..xy"), groups), PatternID::must(1));
+  EXPECT_EQ(groups[4], 4u);
+  EXPECT_EQ(groups[5], 5u);
+}
+
+TEST(CoreDense, AQuitByteHandsTheSearchToTheFallback) {
+  Built b = core_of({"\\bfoo\\b"});
+  ASSERT_TRUE(b.core->has_dfa());
+  Cache cache = b.core->create_cache();
+  EXPECT_EQ(b.core->search(cache, SearchInput("\xC3\xA9 foo"))->debug(),
+            "PatternMatch { pattern: PatternID(0), span: 3..6 }");
+  EXPECT_TRUE(cache.pikevm || cache.backtrack);
+}
+
+TEST(CoreDense, AReverseStartDroppedInsideACodePointGoesToTheFallback) {
+  // The lazy empty alternative wins at every start inside the code point,
+  // so the match is empty at 4; the reverse scan from 4 reaches back to 1,
+  // inside the code point, where the forward retry had refused to start.
+  const std::optional<syntax::hir::Hir> hir = nfa::testing::parse_hir("(?-u:[\\x80-\\xFF]{2,})??");
+  ASSERT_TRUE(hir);
+  const syntax::hir::Hir* one[] = {&*hir};
+  auto core = Core::new_(RegexInfo(Config(), one), std::nullopt, one);
+  ASSERT_TRUE(core.ok());
+  ASSERT_TRUE(core.value()->has_dfa());
+  Cache cache = core.value()->create_cache();
+  SearchInput input("\xF0\x9F\x98\x80\r");
+  input.set_span({1, 5});
+  EXPECT_EQ(core.value()->search(cache, input)->debug(), "PatternMatch { pattern: PatternID(0), span: 4..4 }");
+}
+
+TEST(CoreDense, LeftmostFirstPatternSetsAfterAQuitAreThePikeVMs) {
+  // The DFA reports the empty match of pattern 2 at 0, then quits on the
+  // non-ASCII byte; the PikeVM starts again from the caller's set.
+  Built b = core_of({"b", "[^\\n]", "\\b{end-half}"});
+  ASSERT_TRUE(b.core->has_dfa());
+  Cache cache = b.core->create_cache();
+  util::PatternSet set(3);
+  b.core->which_overlapping_matches(cache, SearchInput(" \xE2\x82\xAC"), set);
+  EXPECT_EQ(set.debug(), "PatternSet { len: 2, capacity: 3, which: [1, 2] }");
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ struct Answers {
   bool half_found = false;
 };
 
-inline Answers answers(const Regex& regex, const util::SearchInput& input, std::size_t few, bool strict) {
+// With `existence` only whether each search finds a match is recorded.
+inline Answers answers(const Regex& regex, const util::SearchInput& input, std::size_t few, bool strict,
+                       bool existence = false) {
   Answers out;
   if (input.earliest() && !strict) {
     regex.search(input);
@@ -58,28 +60,32 @@ inline Answers answers(const Regex& regex, const util::SearchInput& input, std::
     regex.search_slots(input, {});
     return out;
   }
+  existence = existence || input.earliest();
   const std::optional<util::PatternMatch> m = regex.search(input);
-  out.search = input.earliest() ? (m ? "some" : "none") : describe_match(m);
+  out.search = existence ? (m ? "some" : "none") : describe_match(m);
   const std::optional<util::MatchEnd> half = regex.find_end_for_searcher(input);
   out.half_found = half.has_value();
-  out.half = input.earliest() ? (half ? "some" : "none") : describe_end(half);
+  out.half = existence ? (half ? "some" : "none") : describe_end(half);
   util::Captures caps = regex.create_captures();
   std::vector<util::Slot> slots(caps.slots().size(), 0);
   const std::optional<util::PatternID> pid = regex.search_slots(input, slots);
-  out.slots = input.earliest() ? (pid ? "some" : "none") : describe_slots(pid, slots);
+  out.slots = existence ? (pid ? "some" : "none") : describe_slots(pid, slots);
   std::vector<util::Slot> part(std::min(few, slots.size()), 0);
   const std::optional<util::PatternID> part_pid = regex.search_slots(input, part);
-  out.few_slots = input.earliest() ? (part_pid ? "some" : "none") : describe_slots(part_pid, part);
+  out.few_slots = existence ? (part_pid ? "some" : "none") : describe_slots(part_pid, part);
   return out;
 }
 
 // An empty text when `got` and `want` give the same answers to `input`,
 // else a description of the first difference.
 // `strict` is false for a regex that can match empty in UTF-8 mode.
+// `existence` compares only whether a match is found: with the All match
+// kind the engines agree on that, but a DFA reports the first pattern of
+// its last match state where the PikeVM reports the last one it met.
 inline std::string compare(const Regex& got, const Regex& want, const util::SearchInput& input, std::size_t few,
-                           bool strict) {
-  const Answers a = answers(got, input, few, strict);
-  const Answers b = answers(want, input, few, strict);
+                           bool strict, bool existence = false) {
+  const Answers a = answers(got, input, few, strict, existence);
+  const Answers b = answers(want, input, few, strict, existence);
   if (a.search != b.search) return "search: " + a.search + " but expected " + b.search;
   if (a.half != b.half) return "find_end_for_searcher: " + a.half + " but expected " + b.half;
   if (a.slots != b.slots) return "search_slots: " + a.slots + " but expected " + b.slots;

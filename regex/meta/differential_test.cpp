@@ -126,7 +126,7 @@ void check_case(const std::vector<syntax::hir::Hir>& hirs, nfa::testing::RandomP
             for (bool earliest : {false, true}) {
               input.set_earliest(earliest);
               const std::size_t few = random.below(4);
-              const std::string diff = testing::compare(regex, *want, input, few, strict);
+              const std::string diff = testing::compare(regex, *want, input, few, strict, all);
               ASSERT_EQ(diff, "") << case_text(hirs, haystack, input, name, regex.strategy_name());
               if (all || earliest) continue;
               ref.set_budget(200000);

@@ -5,7 +5,8 @@
 // build alike. Configurations of engines added later join the bits here.
 //
 // Input: byte 0 holds the configuration bits (backtracker off, prefilters
-// off, the All kind, earliest) and the pattern count; byte 1 the anchoring;
+// off, the All kind, earliest, lazy DFA off, no DFA state limit) and the
+// pattern count; byte 1 the anchoring;
 // bytes 2 and 3 the span; the rest is split at NUL bytes into the patterns
 // and the haystack.
 #include <cstddef>
@@ -57,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   meta::Config chosen = base;
   if ((bits & 1) != 0) chosen.set_backtrack(false);
   if ((bits & 2) != 0) chosen.set_autopre(false);
+  // The dense DFA first for small NFAs (the default), alone with the lazy
+  // DFA off, and for NFAs of any size.
+  if ((bits & 0x20) != 0) chosen.set_hybrid(false);
+  if ((bits & 0x40) != 0) chosen.set_dfa_state_limit(std::nullopt);
   meta::Config only = base.overwrite(meta::Config()
                                          .set_dfa(false)
                                          .set_hybrid(false)
@@ -96,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       input.set_anchored(util::AnchoredMode::pattern(util::PatternID::must((anchoring / 4) % (pattern_count + 1))));
   }
   input.set_earliest((bits & 8) != 0);
-  const std::string diff = meta::testing::compare(a, b, input, anchoring % 5, strict);
+  const bool all = (bits & 4) != 0;
+  const std::string diff = meta::testing::compare(a, b, input, anchoring % 5, strict, all);
   if (!diff.empty()) fail(diff + " (strategy " + a.strategy_name() + ")", parts, haystack, &input);
   return 0;
 }
