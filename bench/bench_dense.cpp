@@ -1,0 +1,214 @@
+// The dense DFA's searches over the 256 MiB text haystack (text_haystack.h)
+// against RE2 and PCRE2's JIT on the same patterns and text.
+//
+// All matches: every leftmost match of a small pattern, the next search
+// starting at the previous end: the forward scan alone (the match ends), the
+// forward and the reverse scan (whole matches, as the meta regex finds
+// them), each with acceleration on and off. The patterns: a date shape of
+// digits and dashes, words ending in "ing", a C comment opener up to its
+// first star (a state that leaves only on "*") and a parenthesised list
+// (a state that leaves only on "(" or ")"). The peers find whole matches.
+//
+// Build: the time to determinise, shuffle and accelerate each pattern's
+// forward DFA within the meta regex's limit (a quarter of 40 KiB) and the
+// matcher's (a quarter of 1 MiB), with its `memory_usage` as a counter (0
+// when the limit refuses the DFA).
+#include <benchmark/benchmark.h>
+
+#ifdef ZK_BENCH_RE2
+#include <re2/re2.h>
+#endif
+#ifdef ZK_BENCH_PCRE2
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#endif
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bench/text_haystack.h"
+#include "regex/dfa/dense.h"
+#include "regex/dfa/dense_search.h"
+#include "regex/nfa/compiler.h"
+#include "regex/syntax/ast/parser.h"
+#include "regex/syntax/hir/translate.h"
+
+namespace {
+
+using namespace zk::regex;
+using util::SearchInput;
+
+constexpr std::size_t kLarge = std::size_t{256} << 20;
+
+const std::string& haystack() {
+  static const std::string text = zk::bench::text_haystack(kLarge);
+  return text;
+}
+
+struct Pattern {
+  const char* ours;   // our syntax
+  const char* peers;  // the same for both peers, bytes mode
+};
+
+const Pattern kPatterns[] = {
+    {"(?-u)[0-9]{4}-[0-9]{2}-[0-9]{2}", "[0-9]{4}-[0-9]{2}-[0-9]{2}"},
+    {"(?-u)[a-z]+ing", "[a-z]+ing"},
+    {"(?s-u)/\\*[^*]*\\*", "(?s)/\\*[^*]*\\*"},
+    {"(?-u)\\([^()]*\\)", "\\([^()]*\\)"},
+};
+
+std::optional<nfa::thompson::NFA> compile(const std::string& pattern, bool reverse) {
+  auto text = syntax::ast::PatternText::from_utf8(pattern);
+  if (!text) return std::nullopt;
+  syntax::ast::Parser parser;
+  auto ast = parser.parse(*text);
+  if (!ast.ok()) return std::nullopt;
+  syntax::hir::Translator translator;
+  translator.utf8 = false;
+  auto hir = translator.translate(pattern, ast.value());
+  if (!hir.ok()) return std::nullopt;
+  nfa::thompson::Config config;
+  config.set_utf8(false).set_reverse(reverse);
+  if (reverse) config.set_which_captures(nfa::thompson::CaptureSelection::None);
+  nfa::thompson::Compiler compiler;
+  compiler.configure(config);
+  auto built = compiler.build_from_hirs(std::span(&hir.value(), 1));
+  if (!built.ok()) return std::nullopt;
+  return std::move(built).value();
+}
+
+std::optional<dfa::dense::DFA> build(const nfa::thompson::NFA& nfa, dfa::dense::Config config) {
+  dfa::dense::Builder builder;
+  builder.configure(config);
+  auto built = builder.build_from_nfa(nfa);
+  if (!built.ok()) return std::nullopt;
+  return std::move(built).value();
+}
+
+// range(0): the pattern; range(1): acceleration; range(2): whole matches.
+void BM_AllMatches_Dense(benchmark::State& state) {
+  const Pattern& pattern = kPatterns[state.range(0)];
+  const bool accelerate = state.range(1) != 0;
+  const bool whole = state.range(2) != 0;
+  const std::optional<nfa::thompson::NFA> forward = compile(pattern.ours, false);
+  const std::optional<nfa::thompson::NFA> reverse = compile(pattern.ours, true);
+  if (!forward || !reverse) return state.SkipWithError("pattern does not compile");
+  dfa::dense::Config fwd_config;
+  fwd_config.set_accelerate(accelerate);
+  dfa::dense::Config rev_config;
+  rev_config.set_accelerate(accelerate).set_starts(dfa::StartSupport::Anchored).set_match_kind(util::MatchKind::All);
+  const std::optional<dfa::dense::DFA> fwd = build(*forward, fwd_config);
+  const std::optional<dfa::dense::DFA> rev = build(*reverse, rev_config);
+  if (!fwd || !rev) return state.SkipWithError("DFA does not build");
+  const std::string& text = haystack();
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    SearchInput input(text);
+    std::size_t at = 0;
+    while (at <= text.size()) {
+      input.set_start(at);
+      const dfa::dense::FindResult end = dfa::dense::find_fwd(*fwd, input);
+      if (!end.ok() || !end.value()) break;
+      const std::size_t e = end.value()->offset;
+      if (whole) {
+        SearchInput back(text);
+        back.set_span({at, e});
+        back.set_anchored(util::AnchoredMode::yes());
+        const dfa::dense::FindResult start = dfa::dense::find_rev(*rev, back);
+        benchmark::DoNotOptimize(start.ok());
+      }
+      ++matches;
+      at = e > at ? e : e + 1;
+    }
+  }
+  state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
+  state.counters["accelerated"] = static_cast<double>(fwd->accelerators().len());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_AllMatches_Dense)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef ZK_BENCH_RE2
+void BM_AllMatches_RE2(benchmark::State& state) {
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingLatin1);
+  const RE2 re(kPatterns[state.range(0)].peers, options);
+  if (!re.ok()) return state.SkipWithError("pattern does not compile");
+  const std::string& text = haystack();
+  re2::StringPiece match;
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    std::size_t at = 0;
+    while (at <= text.size() && re.Match(text, at, text.size(), RE2::UNANCHORED, &match, 1)) {
+      ++matches;
+      const std::size_t end = static_cast<std::size_t>(match.data() - text.data()) + match.size();
+      at = match.empty() ? end + 1 : end;
+    }
+  }
+  state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+#else
+void BM_AllMatches_RE2(benchmark::State& state) { state.SkipWithError("RE2 (libre2-dev) is not installed"); }
+#endif
+BENCHMARK(BM_AllMatches_RE2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef ZK_BENCH_PCRE2
+void BM_AllMatches_PCRE2_JIT(benchmark::State& state) {
+  const std::string pattern = kPatterns[state.range(0)].peers;
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error, &offset,
+                                   nullptr);
+  if (code == nullptr || pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
+    pcre2_code_free(code);
+    return state.SkipWithError("the second peer's JIT is not available");
+  }
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+  const std::string& text = haystack();
+  const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    std::size_t at = 0;
+    while (at <= text.size() && pcre2_jit_match(code, subject, text.size(), at, 0, data, nullptr) > 0) {
+      ++matches;
+      const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+      at = ov[1] == ov[0] ? ov[1] + 1 : ov[1];
+    }
+  }
+  pcre2_match_data_free(data);
+  pcre2_code_free(code);
+  state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+#else
+void BM_AllMatches_PCRE2_JIT(benchmark::State& state) {
+  state.SkipWithError("PCRE2 (libpcre2-dev) is not installed");
+}
+#endif
+BENCHMARK(BM_AllMatches_PCRE2_JIT)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// range(0): the pattern; range(1): the size limit of each DFA in bytes.
+void BM_Build_Dense(benchmark::State& state) {
+  const std::optional<nfa::thompson::NFA> nfa = compile(kPatterns[state.range(0)].ours, false);
+  if (!nfa) return state.SkipWithError("pattern does not compile");
+  dfa::dense::Config config;
+  const std::size_t limit = static_cast<std::size_t>(state.range(1));
+  config.set_dfa_size_limit(limit).set_determinize_size_limit(limit).set_starts_for_each_pattern(true);
+  std::size_t memory = 0;
+  for (auto _ : state) {
+    const std::optional<dfa::dense::DFA> dfa = build(*nfa, config);
+    memory = dfa ? dfa->memory_usage() : 0;
+    benchmark::DoNotOptimize(memory);
+  }
+  state.counters["memory_usage"] = static_cast<double>(memory);
+}
+BENCHMARK(BM_Build_Dense)->ArgsProduct({{0, 1, 2, 3}, {10 << 10, 256 << 10}})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
