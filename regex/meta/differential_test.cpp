@@ -1,5 +1,6 @@
 // The meta regex under every configuration available (default, backtracker
-// off, prefilters off, the All match kind) held against the PikeVM alone
+// off, prefilters off, the lazy DFA off, no state limit for the dense DFA,
+// the All match kind) held against the PikeVM alone
 // (every other engine and every prefilter off) and, for leftmost-first
 // searches, against the brute-force matcher that evaluates the HIRs
 // directly.
@@ -42,6 +43,8 @@ std::vector<Configuration> configurations(bool all) {
       {"default", Config()},
       {"backtrack off", Config().set_backtrack(false)},
       {"autopre off", Config().set_autopre(false)},
+      {"hybrid off", Config().set_hybrid(false)},
+      {"no DFA state limit", Config().set_dfa_state_limit(std::nullopt)},
   };
   for (Configuration& c : out) c.config.set_match_kind(kind);
   return out;
