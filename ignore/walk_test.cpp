@@ -259,11 +259,11 @@ TEST_F(WalkTest, RulesTable) {
 }
 
 // Output redirected to a file inside the tree: that file is not walked
-// unless it is a root; with output elsewhere nothing is skipped.
+// unless it is a root (in both walks); with the rule off nothing is skipped.
 TEST_F(WalkTest, OwnOutputIsSkippedBelowRoots) {
   ASSERT_TRUE(scratch_.make_directory("d"));
   ASSERT_TRUE(scratch_.write_file("d/in", "x"));
-  std::vector<std::string> below, as_root, not_skipping;
+  std::vector<std::string> below, as_root, parallel_as_root, not_skipping;
   with_stdout_to(scratch_ / "d/out", [&] {
     DirWalkBuilder builder;
     all_rules_off(builder);
@@ -273,9 +273,14 @@ TEST_F(WalkTest, OwnOutputIsSkippedBelowRoots) {
     below = serial_lines(builder);
     builder.add_root(scratch_ / "d/out");
     as_root = serial_lines(builder);
+    builder.set_threads(3);
+    std::vector<std::string> parallel = testing::parallel_lines(builder);
+    std::sort(parallel.begin(), parallel.end());
+    parallel_as_root = parallel;
     builder.skip_own_output(false);
     not_skipping = serial_lines(builder);
   });
+  EXPECT_EQ(joined(parallel_as_root), joined({scratch_ / "d", scratch_ / "d/in", scratch_ / "d/out"}));
   EXPECT_EQ(joined(below), joined({scratch_ / "d", scratch_ / "d/in"}));
   EXPECT_EQ(joined(as_root), joined({scratch_ / "d", scratch_ / "d/in", scratch_ / "d/out"}));
   EXPECT_EQ(joined(not_skipping),
@@ -340,16 +345,22 @@ TEST(WalkMounts, OneFileSystem) {
   builder.add_root("/dev");
   builder.set_max_depth(2);
   builder.set_one_file_system(true);
-  bool yielded = false;
-  for (const std::string& line : testing::within_seconds(20, "the /dev walk", [&] { return serial_lines(builder); })) {
-    yielded = yielded || line == mount_point;
-    EXPECT_NE(line.rfind(mount_point + "/", 0), 0u) << line << " is below the mount point " << mount_point;
+  for (const bool parallel : {false, true}) {
+    builder.set_threads(4);
+    bool yielded = false;
+    for (const std::string& line : testing::within_seconds(20, "the /dev walk", [&] {
+           return parallel ? testing::parallel_lines(builder) : serial_lines(builder);
+         })) {
+      yielded = yielded || line == mount_point;
+      EXPECT_NE(line.rfind(mount_point + "/", 0), 0u)
+          << line << " is below the mount point " << mount_point << ", parallel " << parallel;
+    }
+    EXPECT_TRUE(yielded) << mount_point << ", parallel " << parallel;
   }
-  EXPECT_TRUE(yielded) << mount_point;
 }
 
 // /dev/shm, when it is a writable mount point: a bad custom ignore file in
-// it makes no partial error when the walk does not enter it.
+// it makes no partial error when the walk does not enter it, in both walks.
 TEST(WalkMounts, DirectoryOnAnotherDeviceIsNotRead) {
   struct stat dev = {}, shm = {};
   if (::stat("/dev", &dev) != 0 || ::stat("/dev/shm", &shm) != 0 || dev.st_dev == shm.st_dev ||
@@ -368,22 +379,24 @@ TEST(WalkMounts, DirectoryOnAnotherDeviceIsNotRead) {
     builder.add_root("/dev");
     builder.set_max_depth(2);
     builder.set_one_file_system(one_file_system);
-    DirWalk walk = builder.build();
-    bool found = false;
-    while (std::optional<WalkResult> result = walk.next()) {
-      if (result->ok() && result->value().path() == "/dev/shm") {
-        found = true;
-        EXPECT_EQ(result->value().partial_error().has_value(), !one_file_system)
-            << "one file system " << one_file_system;
-      }
+    builder.set_threads(4);
+    for (const bool parallel : {false, true}) {
+      const std::vector<std::string> lines =
+          parallel ? testing::parallel_lines(builder) : testing::serial_lines_with_partials(builder);
+      const auto shm = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) {
+                                      return line == "/dev/shm" || line.rfind("/dev/shm +partial", 0) == 0;
+                                    });
+      ASSERT_NE(shm, lines.end()) << "parallel " << parallel;
+      EXPECT_EQ(shm->find(" +partial") != std::string::npos, !one_file_system)
+          << *shm << ", one file system " << one_file_system << ", parallel " << parallel;
     }
-    EXPECT_TRUE(found);
   }
   ::unlink(("/dev/shm/" + name).c_str());
 }
 
-// A directory that cannot be listed is returned, then its error; as root
-// the check runs as an unprivileged user.
+// A directory that cannot be listed is returned, then its error, in both
+// walks; as root the check runs as an unprivileged user.
 TEST_F(WalkTest, UnreadableDirectory) {
   ASSERT_TRUE(scratch_.make_directory("locked"));
   ASSERT_TRUE(scratch_.write_file("locked/f", "x"));
@@ -393,10 +406,13 @@ TEST_F(WalkTest, UnreadableDirectory) {
     DirWalkBuilder builder;
     all_rules_off(builder);
     builder.add_root(scratch_.path());
-    const std::string got = joined(serial_lines(builder));
     const std::string expected = joined({scratch_.path(), scratch_ / "locked",
                                          "error: " + (scratch_ / "locked") + ": Permission denied (os error 13)"});
-    return got == expected ? "" : "expected\n" + expected + "got\n" + got;
+    const std::string got = joined(serial_lines(builder));
+    if (got != expected) return "expected\n" + expected + "got\n" + got;
+    builder.set_threads(2);
+    const std::string parallel = joined(testing::parallel_lines(builder));
+    return parallel == expected ? "" : "expected from the parallel walk\n" + expected + "got\n" + parallel;
   });
   ::chmod((scratch_ / "locked").c_str(), 0755);
 }

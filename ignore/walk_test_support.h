@@ -1,5 +1,5 @@
 // Helpers of the walk tests: ignore switches all off, a walk's results as
-// text lines, a time limit that ends a hung test, the mount table, `find`,
+// text lines (serial, or collected from every worker of a parallel walk), a time limit that ends a hung test, the mount table, `find`,
 // and running a check as an unprivileged user when the tests run as root.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <future>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ignore/parallel_walk.h"
 #include "ignore/walk.h"
 #include "platform/testing/command_lines.h"
 
@@ -115,6 +118,51 @@ inline void expect_passes_unprivileged(const std::function<std::string()>& check
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop to an unprivileged user";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged check failed (its reason is on standard error)";
+}
+
+// Collects every result of a parallel walk as a line (see line_of), from
+// any worker, and counts the visitors it made.
+class CollectingFactory : public EntryVisitorFactory {
+ public:
+  explicit CollectingFactory(std::function<WalkDecision(const WalkResult&)> decide = nullptr)
+      : decide_(std::move(decide)) {}
+
+  std::unique_ptr<EntryVisitor> build() override {
+    ++visitors_made;
+    return std::make_unique<ClosureVisitor>([this](WalkResult result) {
+      const WalkDecision decision = decide_ ? decide_(result) : WalkDecision::Continue;
+      std::string line = line_of(result);
+      if (result.ok() && result.value().partial_error()) line += " +partial " + result.value().partial_error()->display();
+      const std::lock_guard<std::mutex> hold(mutex_);
+      lines.push_back(std::move(line));
+      return decision;
+    });
+  }
+
+  std::vector<std::string> lines;
+  std::size_t visitors_made = 0;
+
+ private:
+  std::function<WalkDecision(const WalkResult&)> decide_;
+  std::mutex mutex_;
+};
+
+inline std::vector<std::string> parallel_lines(const DirWalkBuilder& builder) {
+  CollectingFactory factory;
+  builder.build_parallel().run(factory);
+  return std::move(factory.lines);
+}
+
+// The serial walk's lines in the form of CollectingFactory's.
+inline std::vector<std::string> serial_lines_with_partials(const DirWalkBuilder& builder) {
+  std::vector<std::string> lines;
+  DirWalk walk = builder.build();
+  while (std::optional<WalkResult> result = walk.next()) {
+    std::string line = line_of(*result);
+    if (result->ok() && result->value().partial_error()) line += " +partial " + result->value().partial_error()->display();
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 }  // namespace zk::ignore::testing
