@@ -1,9 +1,8 @@
 // Dispatch of a run, the exit-status rule, the standard-output stream and
 // the type listing.
 //
-// Searching and listing files are driven elsewhere; until those drivers
-// exist, those two modes fail saying so (after the no-pattern check, which
-// needs no driver).
+// Searches and file listings go to their single-threaded drivers whatever
+// the thread count, after the no-pattern check, which needs no driver.
 #include "core/run.h"
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "cli/messages.h"
 #include "cli/trim.h"
 #include "core/documents.h"
+#include "core/serial.h"
 #include "platform/descriptor.h"
 #include "platform/fatal.h"
 #include "platform/output_lock.h"
@@ -21,8 +21,6 @@
 
 namespace zk::core {
 namespace {
-
-platform::Error not_built(const char* what) { return platform::Error(std::string(what) + " is not built yet"); }
 
 printer::ColorChoice color_choice_of(ColorMode mode) {
   switch (mode) {
@@ -46,11 +44,16 @@ platform::Result<ExitStatus, platform::Error> run_search(const HighLevelArgs& ar
   if (args.patterns.empty() || (args.max_count && *args.max_count == 0)) {
     return exit_status(false, args.quiet, cli::errored());
   }
-  // The matcher is built before anything is walked, so a bad pattern or an
-  // unavailable engine stops the run at once.
-  auto matcher = args.build_matcher();
-  if (!matcher.ok()) return std::move(matcher).take_error();
-  return platform::make_err(not_built("searching"));
+  // Every thread count runs the single-threaded driver for now.
+  auto matched = search_serially(args, args.run_mode.search);
+  if (!matched.ok()) return std::move(matched).take_error();
+  return exit_status(matched.value(), args.quiet, cli::errored());
+}
+
+platform::Result<ExitStatus, platform::Error> run_listing(const HighLevelArgs& args) {
+  auto matched = list_files_serially(args);
+  if (!matched.ok()) return std::move(matched).take_error();
+  return exit_status(matched.value(), args.quiet, cli::errored());
 }
 
 }  // namespace
@@ -117,7 +120,7 @@ platform::Result<ExitStatus, platform::Error> run(ParseOutcome outcome) {
   switch (mode.kind) {
     case flags::RunMode::Kind::Generate: return run_generate(mode.generate);
     case flags::RunMode::Kind::Search: return run_search(args);
-    case flags::RunMode::Kind::Files: return platform::make_err(not_built("listing files"));
+    case flags::RunMode::Kind::Files: return run_listing(args);
     case flags::RunMode::Kind::Types: return list_types(args);
   }
   platform::fatal_internal_error("run mode out of range");

@@ -7,7 +7,6 @@ from harness import Case
 
 VERSION = b"zarnok 0.0.0\n"
 PCRE2 = b"PCRE2 is not available in this build of zarnok.\n"
-NOT_SEARCHING = b"zk: searching is not built yet\n"
 NO_PATTERN = b"zk: zarnok requires at least one pattern to execute a search\n"
 MISSING = (b"zk: failed to read the file specified in ZARNOK_CONFIG_PATH: @DIR@/missing: "
            b"No such file or directory (os error 2)\n")

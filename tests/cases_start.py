@@ -7,7 +7,8 @@ from harness import Case
 
 VERSION = b"zarnok 0.0.0\n"
 PCRE2 = b"PCRE2 is not available in this build of zarnok.\n"
-NOT_SEARCHING = b"zk: searching is not built yet\n"
+NOTHING_SEARCHED = (b"zk: No files were searched, which means zarnok probably applied a filter you didn't expect.\n"
+                    b"Running with --debug will show why files are being skipped.\n")
 NO_PATTERN = b"zk: zarnok requires at least one pattern to execute a search\n"
 
 CASES = [
@@ -18,7 +19,7 @@ CASES = [
     Case("PCRE2 notice exits 1", ["--pcre2-version"], stdout=PCRE2, status=1),
     Case("last special flag wins: short version", ["--pcre2-version", "-V"], stdout=VERSION),
     Case("last special flag wins: PCRE2 notice", ["-V", "x", "--pcre2-version"], stdout=PCRE2, status=1),
-    Case("special flag after -- is a path", ["--", "-V"], stderr=NOT_SEARCHING, status=2),
+    Case("special flag after -- is a path", ["--", "-V"], stderr=NOTHING_SEARCHED, status=2),
     Case("special mode reads no standard input", ["-V"], stdin=b"pattern\n", stdout=VERSION),
 
     # A flag error anywhere wins over a special flag.
@@ -77,10 +78,10 @@ CASES = [
     Case("a glob that does not parse", ["-g", "[", "x"],
          stderr=b"zk: error parsing glob '[': unclosed character class; missing ']'\n", status=2),
 
-    # What is not built yet.
+    # A search and a listing in an empty directory.
     Case("no arguments", [], stderr=NO_PATTERN, status=2),
-    Case("a pattern", ["needle"], stderr=NOT_SEARCHING, status=2),
-    Case("listing files", ["--files"], stderr=b"zk: listing files is not built yet\n", status=2),
+    Case("a pattern", ["needle"], stderr=NOTHING_SEARCHED, status=2),
+    Case("listing files", ["--files"], status=1),
     Case("fatal message printed under --no-messages", ["--no-messages"], stderr=NO_PATTERN, status=2),
 
     # Broken pipes end quietly with 0.

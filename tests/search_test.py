@@ -1,0 +1,376 @@
+#!/usr/bin/env python3
+"""The single-threaded search and listing of the zk binary, as a user meets
+them from the shell.
+
+Each check builds its fixture tree in a scratch directory and runs zk there
+with HOME, XDG_CONFIG_HOME, GIT_CONFIG_GLOBAL and GIT_CONFIG_SYSTEM pointed
+into the directory, ZARNOK_CONFIG_PATH unset and standard input from
+/dev/null unless the check pipes input. GNU grep is the oracle for the
+lines, counts and file lists of generated trees; the other checks hold exit
+statuses, messages, preprocessors, decompression programs, broken pipes, a
+full disk, special files and --files output to exact bytes.
+
+Usage: search_test.py ZK"""
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ZK = None
+FAILURES = []
+
+
+def check(name, expected, got):
+    if expected != got:
+        FAILURES.append(f"{name}:\n    expected {expected!r}\n    got      {got!r}")
+
+
+class Fixture:
+    """A scratch directory with files, and zk run inside it."""
+
+    def __init__(self, files=None):
+        self.dir = tempfile.mkdtemp(prefix=f"zk_search_{os.getpid()}_")
+        # Scripts live outside the tree, so that no walk meets them.
+        self.tools = tempfile.mkdtemp(prefix=f"zk_search_tools_{os.getpid()}_")
+        for path, contents in (files or {}).items():
+            self.write(path, contents)
+
+    def path(self, relative):
+        return os.path.join(self.dir, relative)
+
+    def write(self, relative, contents, mode=None):
+        full = self.path(relative)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(contents if isinstance(contents, bytes) else contents.encode())
+        if mode is not None:
+            os.chmod(full, mode)
+        return full
+
+    def script(self, name, body):
+        full = os.path.join(self.tools, name)
+        with open(full, "w") as f:
+            f.write("#!/bin/sh\n" + body)
+        os.chmod(full, 0o755)
+        return full
+
+    def env(self, path=None):
+        env = {"PATH": path if path is not None else os.environ.get("PATH", "/usr/bin:/bin"),
+               "HOME": self.dir,
+               "XDG_CONFIG_HOME": self.path("no-xdg"),
+               "GIT_CONFIG_GLOBAL": self.path("no-gitconfig"),
+               "GIT_CONFIG_SYSTEM": self.path("no-gitconfig-system")}
+        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if key in os.environ:
+                env[key] = os.environ[key]
+        return env
+
+    def zk(self, *args, stdin=None, stdout=subprocess.PIPE, path=None, timeout=60):
+        """(status, stdout, stderr) of zk with `args`."""
+        inp = {"stdin": subprocess.DEVNULL} if stdin is None else {"input": stdin}
+        result = subprocess.run([ZK, *args], **inp, stdout=stdout, stderr=subprocess.PIPE, cwd=self.dir,
+                                env=self.env(path), timeout=timeout)
+        return result.returncode, result.stdout or b"", result.stderr
+
+    def zk_into_head(self, *args):
+        """(status, stderr) of zk with `args` piped into `head -1`."""
+        zk = subprocess.Popen([ZK, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, cwd=self.dir, env=self.env())
+        head = subprocess.Popen(["head", "-1"], stdin=zk.stdout, stdout=subprocess.DEVNULL)
+        zk.stdout.close()
+        head.wait(timeout=60)
+        stderr = zk.stderr.read()
+        return zk.wait(timeout=60), stderr
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+        shutil.rmtree(self.tools, ignore_errors=True)
+
+
+def sorted_lines(data):
+    return sorted(data.splitlines())
+
+
+# GNU grep as the oracle ------------------------------------------------------
+
+WORDS = ["foo", "bar", "ab", "cd", "a.b", "xyz", "Foo", "BAR", "abab", "x1", "-", "ab cd", "q"]
+
+
+def generated_tree(rng):
+    files = {}
+    for i in range(25):
+        directory = rng.choice(["", "d1/", "d1/d2/", "d3/"])
+        lines = []
+        for _ in range(rng.randint(0, 30)):
+            lines.append(" ".join(rng.choice(WORDS) for _ in range(rng.randint(0, 5))))
+        files[f"{directory}f{i}.txt"] = "".join(line + "\n" for line in lines)
+    return files
+
+
+GREP_ROWS = [
+    ("literal", ["foo"]),
+    ("class", ["[a-c]b"]),
+    ("alternation", ["foo|cd"]),
+    ("start anchor", ["^ab"]),
+    ("end anchor", ["cd$"]),
+    ("case-insensitive", ["-i", "foo"]),
+    ("word", ["-w", "ab"]),
+    ("whole line", ["-x", "ab cd"]),
+    ("inverted", ["-v", "a"]),
+    ("fixed string", ["-F", "a.b"]),
+    ("only matching", ["-o", "b[a-z]+"]),
+    ("repetition", ["x[0-9]?y?z"]),
+]
+
+
+def test_grep_oracle():
+    rng = random.Random(41)
+    for seed in range(3):
+        fixture = Fixture(generated_tree(random.Random(rng.random())))
+        try:
+            for name, args in GREP_ROWS:
+                pattern, flags = args[-1], args[:-1]
+                status, out, err = fixture.zk("-j1", "-n", *flags, pattern, "./")
+                syntax = [] if "-F" in flags else ["-E"]
+                grep = subprocess.run(["grep", "-rn", *syntax, *flags, pattern, "./"], cwd=fixture.dir,
+                                      capture_output=True)
+                check(f"grep oracle -n {name} (tree {seed})", (sorted_lines(grep.stdout), grep.returncode, b""),
+                      (sorted_lines(out), status, err))
+            for name, args in GREP_ROWS[:6]:
+                pattern, flags = args[-1], args[:-1]
+                modes = [(["-c", "--include-zero"], ["-c"]), (["-l"], ["-l"]),
+                         (["--files-without-match"], ["-L"])]
+                for zk_mode, grep_mode in modes:
+                    status, out, err = fixture.zk("-j1", *zk_mode, *flags, pattern, "./")
+                    grep = subprocess.run(["grep", "-rE", *grep_mode, *flags, pattern, "./"], cwd=fixture.dir,
+                                          capture_output=True)
+                    check(f"grep oracle {' '.join(zk_mode)} {name} (tree {seed})",
+                          sorted_lines(grep.stdout), sorted_lines(out))
+        finally:
+            fixture.close()
+
+
+# Exit statuses and search behaviour -----------------------------------------
+
+MISSING = b"zk: missing: No such file or directory (os error 2)\n"
+
+
+def test_exit_statuses():
+    fixture = Fixture({"a.txt": "foo\n", "b.txt": "bar\n"})
+    try:
+        rows = [
+            ("a match", ["foo", "a.txt"], (0, b"foo\n", b"")),
+            ("no match", ["nothing", "a.txt"], (1, b"", b"")),
+            ("an error", ["foo", "missing"], (2, b"", MISSING)),
+            ("a match and an error", ["foo", "a.txt", "missing"], (2, b"a.txt:foo\n", MISSING)),
+            ("no match and an error", ["zzz", "a.txt", "missing"], (2, b"", MISSING)),
+            ("quiet: a match before an error stops the search", ["-q", "foo", "a.txt", "missing"], (0, b"", b"")),
+            ("quiet: an error before a match", ["-q", "foo", "missing", "a.txt"], (0, b"", MISSING)),
+            ("quiet: an error and no match", ["-q", "zzz", "missing", "a.txt"], (2, b"", MISSING)),
+            ("no messages still gives 2", ["--no-messages", "foo", "missing"], (2, b"", b"")),
+        ]
+        for name, args, expected in rows:
+            check(f"exit status: {name}", expected, fixture.zk(*args))
+        # With --stats the quiet search goes on to the end and prints the summary.
+        status, out, err = fixture.zk("-q", "--stats", "foo", "a.txt", "missing", "b.txt")
+        check("quiet with stats: status and message", (0, MISSING), (status, err))
+        check("quiet with stats: every file searched", True, b"\n2 files searched\n" in out)
+    finally:
+        fixture.close()
+
+
+def test_binary_rule():
+    data = b"foo\n" + b"\0" * 3 + b"foo\n"
+    fixture = Fixture({"d/bin": data})
+    try:
+        # A walked file stops at its first NUL byte; the file named explicitly
+        # is searched with NUL bytes replaced.
+        status, out, _ = fixture.zk("-j1", "foo", "d")
+        check("binary rule: walked", (1, b""), (status, out))
+        status, out, _ = fixture.zk("-j1", "-c", "foo", "d/bin")
+        check("binary rule: explicit", (0, b"2\n"), (status, out))
+        status, out, _ = fixture.zk("-j1", "-c", "--binary", "foo", "d")
+        check("binary rule: walked with --binary", (0, b"d/bin:2\n"), (status, out))
+    finally:
+        fixture.close()
+
+
+def test_nothing_searched():
+    fixture = Fixture({".hidden": "foo\n"})
+    try:
+        status, out, err = fixture.zk("-j1", "foo")
+        check("nothing searched: implied path", (2, b"", b"zk: No files were searched, which means zarnok probably "
+              b"applied a filter you didn't expect.\nRunning with --debug will show why files are being skipped.\n"),
+              (status, out, err))
+        check("nothing searched: explicit path", (1, b"", b""), fixture.zk("-j1", "foo", "./"))
+    finally:
+        fixture.close()
+
+
+# Preprocessor and decompression ---------------------------------------------
+
+def test_preprocessor():
+    fixture = Fixture({"a.txt": "foo\n", "b.pdf": "foo\n", "-n": "foo\n"})
+    pre = fixture.script("pre.sh", 'echo "foo from $1"\ncat\n')
+    fail = fixture.script("fail.sh", "cat >/dev/null\nexit 1\n")
+    try:
+        status, out, err = fixture.zk("--pre", pre, "--sort", "path", "foo")
+        check("pre: every file", (0, b"-n:foo from ./-n\n-n:foo\na.txt:foo from a.txt\na.txt:foo\n"
+                                     b"b.pdf:foo from b.pdf\nb.pdf:foo\n", b""), (status, out, err))
+        status, out, err = fixture.zk("--pre", pre, "--pre-glob", "*.pdf", "--sort", "path", "foo")
+        check("pre: with a pre-glob", (0, b"-n:foo\na.txt:foo\nb.pdf:foo from b.pdf\nb.pdf:foo\n", b""),
+              (status, out, err))
+        check("pre: a missing program",
+              (2, b"", b"zk: zk-no-such-preprocessor: could not find executable in PATH\n"),
+              fixture.zk("--pre", "zk-no-such-preprocessor", "foo"))
+        status, out, err = fixture.zk("--pre", fail, "foo", "a.txt")
+        check("pre: a failing program",
+              (2, b"", f"zk: a.txt: preprocessor command failed: '\"{fail}\" \"a.txt\"': <stderr is empty>\n"
+                        .encode()), (status, out, err))
+        # Standard input is never preprocessed.
+        check("pre: standard input", (0, b"foo\n", b""), fixture.zk("--pre", pre, "foo", stdin=b"foo\n"))
+    finally:
+        fixture.close()
+
+
+COMPRESSORS = [("gzip", "gz"), ("xz", "xz"), ("bzip2", "bz2"), ("lz4", "lz4"), ("zstd", "zst")]
+
+
+def test_decompression():
+    fixture = Fixture()
+    try:
+        expected = []
+        for program, extension in COMPRESSORS:
+            if shutil.which(program) is None:
+                FAILURES.append(f"decompression: {program} is not installed")
+                continue
+            name = f"{program}.txt"
+            fixture.write(name, f"foo in {program}\nbar\n")
+            with open(fixture.path(f"{name}.{extension}"), "wb") as packed:
+                subprocess.run([program, "-c", name], cwd=fixture.dir, stdout=packed, check=True)
+            os.remove(fixture.path(name))
+            expected.append(f"{name}.{extension}:foo in {program}\n".encode())
+        status, out, err = fixture.zk("-z", "--sort", "path", "foo")
+        check("decompression: every program", (0, b"".join(sorted(expected)), b""), (status, out, err))
+        check("decompression: off by default", (1, b"", b""), fixture.zk("--sort", "path", "foo"))
+        # A compressed file whose program cannot be found is searched raw.
+        fixture.write("plain.xz", "foo raw\n")
+        empty = fixture.path("empty-path")
+        os.makedirs(empty, exist_ok=True)
+        check("decompression: a missing program", (0, b"foo raw\n", b""),
+              fixture.zk("-z", "foo", "plain.xz", path=empty))
+    finally:
+        fixture.close()
+
+
+# Output ----------------------------------------------------------------------
+
+def test_broken_pipe_and_full_disk():
+    fixture = Fixture()
+    cat = fixture.script("cat.sh", "cat\n")
+    try:
+        lines = "".join(f"foo {i}\n" for i in range(20000))
+        for i in range(20):
+            fixture.write(f"f{i:02}.txt", lines)
+        check("| head -1", (0, b""), fixture.zk_into_head("-j1", "foo"))
+        check("| head -1 with --pre", (0, b""), fixture.zk_into_head("--pre", cat, "--sort", "path", "foo"))
+        check("--files | head -1", (0, b""), fixture.zk_into_head("--files", "--sort", "path"))
+        # Output small enough for the stream's buffer: only the final flush
+        # meets the full disk.
+        fixture.write("small.txt", "foo\n")
+        with open("/dev/full", "wb") as full:
+            for name, args in [("search", ["-j1", "foo", "small.txt"]), ("listing", ["--files", "-j1"])]:
+                status, _, err = fixture.zk(*args, stdout=full)
+                check(f"> /dev/full: {name}", (2, b"zk: No space left on device (os error 28)\n"), (status, err))
+    finally:
+        fixture.close()
+
+
+def test_own_output_file():
+    fixture = Fixture({"a.txt": "foo\n"})
+    try:
+        with open(fixture.path("out.txt"), "wb") as out:
+            status, _, err = fixture.zk("-j1", "foo", stdout=out)
+        with open(fixture.path("out.txt"), "rb") as f:
+            check("own output: a search skips it", (0, b"", b"a.txt:foo\n"), (status, err, f.read()))
+        with open(fixture.path("out.txt"), "wb") as out:
+            status, _, err = fixture.zk("--files", "--sort", "path", stdout=out)
+        with open(fixture.path("out.txt"), "rb") as f:
+            check("own output: --files lists it", (0, b"", b"a.txt\nout.txt\n"), (status, err, f.read()))
+    finally:
+        fixture.close()
+
+
+def test_fifo():
+    fixture = Fixture({"a.txt": "foo\n"})
+    try:
+        os.mkfifo(fixture.path("pipe"))
+        check("fifo: walked, not searched", (0, b"a.txt:foo\n", b""), fixture.zk("-j1", "foo", timeout=20))
+        check("fifo: not listed", (0, b"a.txt\n", b""), fixture.zk("--files", "-j1", timeout=20))
+
+        def feed():
+            with open(fixture.path("pipe"), "wb") as f:
+                f.write(b"foo from the pipe\n")
+        writer = threading.Thread(target=feed)
+        writer.start()
+        result = fixture.zk("-j1", "foo", "pipe", timeout=20)
+        writer.join()
+        check("fifo: given explicitly, read", (0, b"foo from the pipe\n", b""), result)
+    finally:
+        fixture.close()
+
+
+# Serial --files ----------------------------------------------------------------
+
+def test_files():
+    fixture = Fixture({"b.txt": "", "a/c.txt": "", "a/b.txt": ""})
+    try:
+        rows = [
+            ("explicit ./ kept", ["--files", "--sort", "path", "./"], (0, b"./a/b.txt\n./a/c.txt\n./b.txt\n", b"")),
+            ("sorted by path", ["--files", "--sort", "path"], (0, b"a/b.txt\na/c.txt\nb.txt\n", b"")),
+            ("null", ["--files", "--sort", "path", "--null"], (0, b"a/b.txt\0a/c.txt\0b.txt\0", b"")),
+            ("quiet", ["--files", "-q", "-j1"], (0, b"", b"")),
+        ]
+        for name, args, expected in rows:
+            check(f"--files: {name}", expected, fixture.zk(*args))
+        status, out, err = fixture.zk("--files", "-j1")
+        check("--files: implied path: no ./", (0, [b"a/b.txt", b"a/c.txt", b"b.txt"], b""),
+              (status, sorted_lines(out), err))
+        now = time.time()
+        for age, name in [(30, "a/c.txt"), (20, "b.txt"), (10, "a/b.txt")]:
+            os.utime(fixture.path(name), (now - age, now - age))
+        check("--files: sorted by modification time", (0, b"a/c.txt\nb.txt\na/b.txt\n", b""),
+              fixture.zk("--files", "--sort", "modified"))
+        check("--files: sorted by modification time, descending", (0, b"a/b.txt\nb.txt\na/c.txt\n", b""),
+              fixture.zk("--files", "--sortr", "modified"))
+        os.makedirs(fixture.path("empty"))
+        check("--files: nothing to list", (1, b"", b""), fixture.zk("--files", "-j1", "empty"))
+        check("--files: quiet and nothing to list", (1, b"", b""), fixture.zk("--files", "-q", "-j1", "empty"))
+    finally:
+        fixture.close()
+
+
+def main():
+    global ZK
+    ZK = os.path.abspath(sys.argv[1])
+    tests = [test_grep_oracle, test_exit_statuses, test_binary_rule, test_nothing_searched, test_preprocessor,
+             test_decompression, test_broken_pipe_and_full_disk, test_own_output_file, test_fifo, test_files]
+    for test in tests:
+        before = len(FAILURES)
+        try:
+            test()
+        except Exception as error:  # a crash of one check must not hide the others
+            FAILURES.append(f"{test.__name__} raised {error!r}")
+        print(f"{'FAIL' if len(FAILURES) > before else 'ok  '} {test.__name__}")
+    for failure in FAILURES:
+        print("FAIL " + failure)
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
