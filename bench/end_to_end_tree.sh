@@ -25,17 +25,8 @@ runs="${ZK_BENCH_RUNS:-10}"
 
 # Peers: programs only, never linked into zk. A missing peer is said, and
 # its rows are left out.
-missing=""
-for peer in hyperfine ugrep git grep findutils linux-source-6.1; do
-  dpkg-query -W -f='${Status}' "$peer" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $peer"
-done
-if [ -n "$missing" ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing; }; then
-    echo "end_to_end_tree: could not install$missing" >&2
-  fi
-fi
+. "$root/bench/install_peers.sh"
+install_peers end_to_end_tree hyperfine ugrep git grep findutils linux-source-6.1
 have() { command -v "$1" >/dev/null 2>&1; }
 have hyperfine || { echo "end_to_end_tree: hyperfine is missing; nothing can be timed" >&2; exit 1; }
 [ -x "$zk" ] || { echo "end_to_end_tree: no zk binary at $zk (build the release preset)" >&2; exit 1; }

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Whole runs of zk against GNU grep on one large file, in the same run with
+# warm caches.
+#
+# The file is every .c and .h file of the Linux source of the Debian package
+# linux-source-6.1, concatenated in path order (several hundred MB), made
+# once in $ZK_BENCH_FILE_DIR (default /tmp/zk_bench_file). Each row counts
+# matching lines with -c, so both tools read the whole file and print one
+# number, and the counts must agree before the row is timed: a literal, a
+# case-insensitive literal, a word regex, an alternation of four literals, a
+# pattern without a literal, and a count of every line. The table gives
+# zk's mean time over grep's; the aim is at most 0.5.
+#
+# A benchmark, never a test: nothing here fails on a time. Usage:
+#   bench/end_to_end.sh [ZK]   (default build/release/core/zk)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+zk="$(realpath "${1:-$root/build/release/core/zk}")"
+work="${ZK_BENCH_FILE_DIR:-/tmp/zk_bench_file}"
+runs="${ZK_BENCH_RUNS:-10}"
+
+# Peers: programs only, never linked into zk. A missing peer is said.
+. "$root/bench/install_peers.sh"
+install_peers end_to_end hyperfine grep linux-source-6.1
+command -v hyperfine >/dev/null || { echo "end_to_end: hyperfine is missing; nothing can be timed" >&2; exit 1; }
+command -v grep >/dev/null || { echo "end_to_end: GNU grep is missing; there is no peer to time" >&2; exit 1; }
+[ -x "$zk" ] || { echo "end_to_end: no zk binary at $zk (build the release preset)" >&2; exit 1; }
+
+# The file.
+tarball=/usr/src/linux-source-6.1.tar.xz
+file="$work/linux.c.h"
+if [ ! -s "$file" ]; then
+  [ -f "$tarball" ] || { echo "end_to_end: $tarball is missing (package linux-source-6.1)" >&2; exit 1; }
+  rm -rf "$work"
+  mkdir -p "$work"
+  echo "unpacking $tarball into $work"
+  tar -xJf "$tarball" -C "$work"
+  (cd "$work/linux-source-6.1" && find . -type f \( -name '*.c' -o -name '*.h' \) -print0 | LC_ALL=C sort -z |
+     xargs -0 cat) > "$file.part"
+  mv "$file.part" "$file"
+  rm -rf "$work/linux-source-6.1"
+fi
+echo "file: $file ($(($(stat -c %s "$file") / 1048576)) MiB, $(wc -l < "$file") lines)"
+unset ZARNOK_CONFIG_PATH
+export LC_ALL=C.UTF-8
+
+table="$work/table.md"
+printf '| row | zk (ms) | grep (ms) | zk / grep |\n|---|---|---|---|\n' > "$table"
+
+# time_row NAME ZK-ARGUMENTS... -- GREP-ARGUMENTS...
+time_row() {
+  local name="$1"
+  shift
+  local zk_argv=() grep_argv=()
+  while [ "$1" != "--" ]; do zk_argv+=("$1"); shift; done
+  shift
+  grep_argv=("$@")
+  local zk_count grep_count
+  zk_count="$("$zk" "${zk_argv[@]}" "$file" || true)"
+  grep_count="$(grep "${grep_argv[@]}" "$file" || true)"
+  if [ "$zk_count" != "$grep_count" ]; then
+    echo "end_to_end: $name: zk counts $zk_count, grep $grep_count; not timed" >&2
+    printf '| %s | counts differ (%s, %s) | | |\n' "$name" "$zk_count" "$grep_count" >> "$table"
+    return
+  fi
+  local json="$work/row.json"
+  hyperfine -N --warmup 2 --runs "$runs" --export-json "$json" \
+    -n zk "$(printf '%q ' "$zk" "${zk_argv[@]}" "$file")" \
+    -n grep "$(printf '%q ' grep "${grep_argv[@]}" "$file")" > /dev/null
+  python3 - "$json" "$name" >> "$table" <<'PY'
+import json, sys
+results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+zk, grep = results["zk"] * 1000, results["grep"] * 1000
+print(f"| {sys.argv[2]} | {zk:.1f} | {grep:.1f} | {zk / grep:.2f} |")
+PY
+}
+
+alternation='ERR_SYS|EXPORT_SYMBOL_GPL|MODULE_LICENSE|spin_lock_irqsave'
+time_row "literal" -c PM_RESUME -- -c PM_RESUME
+time_row "case-insensitive literal" -c -i pm_resume -- -c -i pm_resume
+time_row "word regex" -c -w '[A-Z]+_RESUME' -- -c -w -E '[A-Z]+_RESUME'
+time_row "alternation of four literals" -c "$alternation" -- -c -E "$alternation"
+time_row "no literal" -c '[A-Z][a-z]+[0-9]+' -- -c -E '[A-Z][a-z]+[0-9]+'
+time_row "count of lines" -c '^' -- -c '^'
+cat "$table"
