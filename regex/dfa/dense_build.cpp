@@ -154,7 +154,10 @@ class Determinizer {
       builder_.clear();
       return Added{it->second, false};
     }
-    if (dfa_.state_len() >= StateID::kLimit) return platform::make_err(BuildError::too_many_states());
+    // The new state's ID is the table length: premultiplied IDs must fit.
+    if ((dfa_.state_len() << dfa_.stride2()) >= StateID::kLimit) {
+      return platform::make_err(BuildError::too_many_states());
+    }
     const StateID id = dfa_.add_empty_state();
     const StateID quit = StateID::new_unchecked(dfa_.stride());
     for (unsigned b = 0; b < 256; ++b) {

@@ -155,7 +155,11 @@ void run_case(const Case& c, nfa::testing::RandomPatterns& random, Counts& count
             back.set_span({start, expected->offset});
             back.set_anchored(AnchoredMode::yes());
             const dense::FindResult found = dense::find_rev_checked(*rev, back);
-            ASSERT_TRUE(found.ok()) << at;
+            // The forward search may have skipped a quit byte with its prefilter.
+            if (!found.ok()) {
+              ASSERT_FALSE(rev->quitset().is_empty()) << "reverse quit without quit bytes" << at;
+              continue;
+            }
             // A start inside a code point whose own preferred match was an
             // empty split is dropped by the reverse retry; the engine
             // wrapper hands such a search to the fallback engines.

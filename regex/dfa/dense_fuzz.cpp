@@ -153,8 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     back.set_span({start, expected->offset});
     back.set_anchored(util::AnchoredMode::yes());
     const dfa::dense::FindResult found = dfa::dense::find_rev_checked(*rev, back);
-    if (!found.ok()) fail("reverse search quit where the forward one did not");
-    if (found.value()) {
+    // The forward search may have skipped a quit byte with its prefilter.
+    if (!found.ok()) {
+      if (rev->quitset().is_empty()) fail("reverse search quit without quit bytes");
+    } else if (found.value()) {
       if (found.value()->offset != slots[2 * expected->pattern.as_usize()] - 1) fail("reverse start differs");
     } else if (!(forward->is_utf8() && forward->has_empty())) {
       fail("reverse search found nothing");
