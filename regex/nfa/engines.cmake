@@ -34,3 +34,10 @@ endif()
 # Both engines against the brute-force reference on small inputs.
 zk_fuzz(regex_nfa_engines_fuzz SOURCES engines_fuzz.cpp
         DEPS zk_regex_pikevm zk_regex_backtrack zk_syntax_translate)
+
+# The one-pass DFA: anchored capture searches in one forward scan for NFAs
+# in which at most one path goes on at every position.
+zk_library(regex_onepass SOURCES onepass.cpp
+           DEPS zk_regex_nfa zk_regex_util zk_syntax_hir zk_platform)
+zk_test(regex_onepass_test SOURCES onepass_test.cpp onepass_differential_test.cpp
+        DEPS zk_regex_onepass zk_regex_pikevm zk_syntax_translate)

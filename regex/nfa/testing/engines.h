@@ -76,11 +76,10 @@ inline std::optional<meta::prefilter::Prefilter> prefilter_of(util::MatchKind ki
   return meta::prefilter::Prefilter::from_choice(std::move(*choice), seq.max_literal_len().value_or(0));
 }
 
-// "none", or "p0 end 3 slots [0..3, -, 1..2]": the pattern, the end and each
-// slot pair as a span ("-" when absent, "2..?" when only one half is set).
-inline std::string describe(std::optional<std::size_t> pattern, std::size_t end, std::span<const std::size_t> slots) {
-  if (!pattern) return "none";
-  std::string out = "p" + std::to_string(*pattern) + " end " + std::to_string(end) + " slots [";
+// "[0..3, -, 1..2]": each slot pair as a span ("-" when absent, "2..?" when
+// only one half is set).
+inline std::string describe_slots(std::span<const std::size_t> slots) {
+  std::string out = "[";
   for (std::size_t i = 0; i < slots.size(); i += 2) {
     if (i > 0) out += ", ";
     const std::size_t a = slots[i];
@@ -94,6 +93,13 @@ inline std::string describe(std::optional<std::size_t> pattern, std::size_t end,
     out += b == 0 ? "?" : std::to_string(b - 1);
   }
   return out + "]";
+}
+
+// "none", or "p0 end 3 slots [0..3, -, 1..2]": the pattern, the end and the
+// slots as `describe_slots` shows them.
+inline std::string describe(std::optional<std::size_t> pattern, std::size_t end, std::span<const std::size_t> slots) {
+  if (!pattern) return "none";
+  return "p" + std::to_string(*pattern) + " end " + std::to_string(end) + " slots " + describe_slots(slots);
 }
 
 // The bytes of `s` as "61 E2 82 AC" for failure messages.
