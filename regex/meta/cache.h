@@ -37,6 +37,7 @@ struct Cache {
     std::size_t bytes = captures.slots().size() * sizeof(util::Slot);
     if (pikevm) bytes += pikevm->memory_usage();
     if (backtrack) bytes += backtrack->memory_usage();
+    if (onepass) bytes += onepass->memory_usage();
     return bytes;
   }
 };

@@ -81,6 +81,8 @@ class Core final : public Strategy {
   bool has_hybrid() const { return hybrid_.is_some(); }
   // Whether a bounded backtracker was built.
   bool has_backtrack() const { return backtrack_.is_some(); }
+  // Whether a one-pass DFA was built.
+  bool has_onepass() const { return onepass_.is_some(); }
 
  private:
   Core(RegexInfo info, std::optional<prefilter::Prefilter> pre, nfa::thompson::NFA nfa,

@@ -1,5 +1,5 @@
 // The Core strategy: which engine answers (seen through the engine caches a
-// search makes), the slot widening rule, the backtracker's span limit held
+// search makes), when a one-pass DFA is built, the slot widening rule, the backtracker's span limit held
 // against the engine's own fit test, the refusal of capture regexes whose
 // PikeVM slot tables would exceed the size limit, and the accounting.
 #include "regex/meta/core.h"
@@ -49,10 +49,15 @@ TEST(Core, NameCacheLayoutAndReset) {
   EXPECT_EQ(b.core->debug().rfind("Core { info: RegexInfo(", 0), 0u);
   Cache cache = b.core->create_cache();
   EXPECT_EQ(cache.captures.slots().size(), 6u);
-  EXPECT_FALSE(cache.pikevm || cache.backtrack || cache.onepass || cache.hybrid || cache.revhybrid);
+  EXPECT_FALSE(cache.pikevm || cache.backtrack || cache.hybrid || cache.revhybrid);
+  // The one-pass cache is made with the cache: two explicit groups.
+  ASSERT_TRUE(cache.onepass);
+  EXPECT_EQ(cache.onepass->explicit_slots().size(), 4u);
   b.core->reset_cache(cache);
   EXPECT_TRUE(cache.pikevm);
   EXPECT_TRUE(cache.backtrack);
+  ASSERT_TRUE(cache.onepass);
+  EXPECT_EQ(cache.onepass->explicit_slot_len(), 4u);
 }
 
 TEST(Core, EarliestSearchesOfLongHaystacksGoToThePikeVM) {
@@ -156,6 +161,58 @@ TEST(Core, ImplicitSlotsComeFromTheWholeMatchAndLeaveOtherPatternsAlone) {
   EXPECT_EQ(all[3], 3u);
   EXPECT_EQ(all[4], 2u);
   EXPECT_EQ(all[5], 3u);
+}
+
+TEST(Core, OnePassOnlyForGroupsOrUnicodeWordBoundaries) {
+  struct Case {
+    std::vector<std::string> patterns;
+    bool onepass_option;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{"ab"}, true, false},
+      {{"(a)b"}, true, true},
+      {{"a", "(b)"}, true, true},
+      {{"\\ba"}, true, true},
+      {{"(?-u:\\b)a"}, true, false},
+      {{"(a)b"}, false, false},
+      // Explicit groups, but not one-pass: the build is refused quietly.
+      {{"(a)b|(a)c"}, true, false},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    config.set_onepass(c.onepass_option);
+    Built b = core_of(c.patterns, config);
+    ASSERT_TRUE(b.core) << c.patterns.front();
+    EXPECT_EQ(b.core->has_onepass(), c.expected) << c.patterns.front() << " onepass " << c.onepass_option;
+    Cache cache = b.core->create_cache();
+    EXPECT_EQ(cache.onepass.has_value(), c.expected) << c.patterns.front();
+  }
+}
+
+// Anchored capture searches, and the groups of a match a DFA found, are
+// resolved by the one-pass DFA: no PikeVM or backtracker cache is made.
+TEST(Core, CaptureSearchesGoToTheOnePassDfa) {
+  for (bool dfa_options : {false, true}) {
+    Config config;
+    config.set_hybrid(dfa_options).set_dfa(dfa_options);
+    Built b = core_of({"(a)(b)?c"}, config);
+    ASSERT_TRUE(b.core->has_onepass());
+    Cache cache = b.core->create_cache();
+    std::vector<Slot> slots(6, 0);
+    SearchInput anchored("xabc");
+    anchored.set_start(1);
+    anchored.set_anchored(util::AnchoredMode::yes());
+    EXPECT_EQ(b.core->search_slots(cache, anchored, slots), PatternID::must(0));
+    EXPECT_EQ(slots, (std::vector<Slot>{2, 5, 2, 3, 3, 4}));
+    EXPECT_FALSE(cache.pikevm || cache.backtrack) << "DFA options " << dfa_options;
+    if (!b.core->has_dfa() && !b.core->has_hybrid()) continue;
+    // Unanchored: a DFA finds the match, the one-pass DFA its groups.
+    std::vector<Slot> found(6, 0);
+    EXPECT_EQ(b.core->search_slots(cache, SearchInput("xxac"), found), PatternID::must(0));
+    EXPECT_EQ(found, (std::vector<Slot>{3, 5, 3, 4, 0, 0}));
+    EXPECT_FALSE(cache.pikevm || cache.backtrack);
+  }
 }
 
 TEST(Core, OverlappingSearchesKeepPatternsAlreadyInTheSet) {

@@ -1,15 +1,16 @@
 // The meta regex under every configuration available (default, backtracker
 // off, prefilters off, the lazy DFA off, no state limit for the dense DFA,
-// the All match kind) held against the PikeVM alone
+// the one-pass DFA off, the All match kind) held against the PikeVM alone
 // (every other engine and every prefilter off) and, for leftmost-first
 // searches, against the brute-force matcher that evaluates the HIRs
 // directly.
 //
-// Random small patterns (one to three) and hand-picked ones that reach the
-// literal-only strategies are searched over random haystacks of ASCII,
-// multi-byte characters and invalid bytes, for every span, every anchoring
-// (unanchored, anchored, each pattern and one beyond the count), with and
-// without `earliest`, through all five searches.
+// Random small patterns (one to three), patterns shaped to build a one-pass
+// DFA and hand-picked ones that reach the literal-only strategies are
+// searched over random haystacks of ASCII, multi-byte characters and invalid
+// bytes, for every span, every anchoring (unanchored, anchored, each pattern
+// and one beyond the count), with and without `earliest`, through all five
+// searches.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,7 @@
 #include "regex/meta/differential.h"
 #include "regex/meta/test_support.h"
 #include "regex/nfa/testing/engines.h"
+#include "regex/nfa/testing/onepass_shapes.h"
 #include "regex/nfa/testing/random_patterns.h"
 #include "regex/nfa/testing/reference.h"
 
@@ -45,6 +47,7 @@ std::vector<Configuration> configurations(bool all) {
       {"autopre off", Config().set_autopre(false)},
       {"hybrid off", Config().set_hybrid(false)},
       {"no DFA state limit", Config().set_dfa_state_limit(std::nullopt)},
+      {"onepass off", Config().set_onepass(false)},
   };
   for (Configuration& c : out) c.config.set_match_kind(kind);
   return out;
@@ -85,7 +88,9 @@ std::string reference_answer(Reference& ref, const Regex& regex, const SearchInp
   return testing::describe_slots(PatternID::must(m->pattern), slots);
 }
 
-void check_case(const std::vector<syntax::hir::Hir>& hirs, nfa::testing::RandomPatterns& random, bool every_span) {
+// `random` gives the haystacks and the random choices (`haystack`, `below`).
+template <class Random>
+void check_case(const std::vector<syntax::hir::Hir>& hirs, Random& random, bool every_span) {
   Reference ref(hirs);
   for (bool all : {false, true}) {
     Config only = testing::pikevm_only();
@@ -154,6 +159,22 @@ TEST(MetaDifferential, RandomPatterns) {
     std::vector<syntax::hir::Hir> hirs;
     for (std::uint32_t n = 1 + random.below(3); n > 0; --n) hirs.push_back(random.pattern(1 + random.below(3)));
     check_case(hirs, random, i % 10 == 0);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Patterns shaped to build a one-pass DFA, so that anchored capture searches
+// run on it, against the same configurations.
+TEST(MetaDifferential, OnePassShapedPatterns) {
+  nfa::testing::OnePassShapes shapes(45);
+  for (int i = 0; i < 120; ++i) {
+    std::vector<syntax::hir::Hir> hirs;
+    for (std::uint32_t n = 1 + shapes.below(2); n > 0; --n) {
+      std::optional<syntax::hir::Hir> hir = nfa::testing::parse_hir(shapes.pattern());
+      if (hir) hirs.push_back(std::move(*hir));
+    }
+    if (hirs.empty()) continue;
+    check_case(hirs, shapes, i % 10 == 0);
     if (HasFatalFailure()) return;
   }
 }

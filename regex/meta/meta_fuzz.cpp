@@ -2,13 +2,16 @@
 // bits; the meta regex under the chosen configuration must give the answers
 // of the PikeVM-only configuration through all five searches of the front
 // door (see differential.h for what must agree), and both must fail to
-// build alike. Configurations of engines added later join the bits here.
+// build alike. The groups of a match found are then resolved again by an
+// anchored capture search over its span on its pattern, as the printers'
+// replacements do, and must agree too. Configurations of engines added
+// later join the bits here.
 //
 // Input: byte 0 holds the configuration bits (backtracker off, prefilters
 // off, the All kind, earliest, lazy DFA off, no DFA state limit) and the
-// pattern count; byte 1 the anchoring;
-// bytes 2 and 3 the span; the rest is split at NUL bytes into the patterns
-// and the haystack.
+// pattern count; byte 1 the anchoring (its top bit turns the one-pass DFA
+// off); bytes 2 and 3 the span; the rest is split at NUL bytes into the
+// patterns and the haystack.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // DFA off, and for NFAs of any size.
   if ((bits & 0x20) != 0) chosen.set_hybrid(false);
   if ((bits & 0x40) != 0) chosen.set_dfa_state_limit(std::nullopt);
+  if ((anchoring & 0x80) != 0) chosen.set_onepass(false);
   meta::Config only = base.overwrite(meta::Config()
                                          .set_dfa(false)
                                          .set_hybrid(false)
@@ -104,5 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool all = (bits & 4) != 0;
   const std::string diff = meta::testing::compare(a, b, input, anchoring % 5, strict, all);
   if (!diff.empty()) fail(diff + " (strategy " + a.strategy_name() + ")", parts, haystack, &input);
+
+  const std::optional<util::PatternMatch> m = b.search(input);
+  if (m && !input.earliest()) {
+    util::SearchInput groups = input.with_span(m->span());
+    groups.set_anchored(util::AnchoredMode::pattern(m->pattern()));
+    const std::string group_diff = meta::testing::compare(a, b, groups, anchoring % 5, strict, all);
+    if (!group_diff.empty()) {
+      fail("anchored capture search: " + group_diff + " (strategy " + a.strategy_name() + ")", parts, haystack,
+           &groups);
+    }
+  }
   return 0;
 }

@@ -6,6 +6,13 @@ zk_library(regex_pikevm SOURCES pikevm.cpp prefilter_setting.h
 zk_library(regex_backtrack SOURCES backtrack.cpp
            DEPS zk_regex_pikevm zk_regex_nfa zk_regex_meta_prefilter zk_regex_util zk_platform)
 
+# The one-pass DFA: anchored capture searches in one forward scan for NFAs
+# in which at most one path goes on at every position.
+zk_library(regex_onepass SOURCES onepass.cpp
+           DEPS zk_regex_nfa zk_regex_util zk_syntax_hir zk_platform)
+zk_test(regex_onepass_test SOURCES onepass_test.cpp onepass_differential_test.cpp
+        DEPS zk_regex_onepass zk_regex_pikevm zk_syntax_translate)
+
 zk_test(regex_nfa_engines_test
   SOURCES pikevm_test.cpp backtrack_test.cpp engines_differential_test.cpp
   DEPS zk_regex_pikevm zk_regex_backtrack zk_syntax_translate)
@@ -31,13 +38,7 @@ if(ZK_TESTS)
                PkgConfig::ZK_ORACLE_RE2 PkgConfig::ZK_ORACLE_PCRE2)
 endif()
 
-# Both engines against the brute-force reference on small inputs.
+# Both engines against the brute-force reference on small inputs, and the
+# one-pass DFA against the PikeVM.
 zk_fuzz(regex_nfa_engines_fuzz SOURCES engines_fuzz.cpp
-        DEPS zk_regex_pikevm zk_regex_backtrack zk_syntax_translate)
-
-# The one-pass DFA: anchored capture searches in one forward scan for NFAs
-# in which at most one path goes on at every position.
-zk_library(regex_onepass SOURCES onepass.cpp
-           DEPS zk_regex_nfa zk_regex_util zk_syntax_hir zk_platform)
-zk_test(regex_onepass_test SOURCES onepass_test.cpp onepass_differential_test.cpp
-        DEPS zk_regex_onepass zk_regex_pikevm zk_syntax_translate)
+        DEPS zk_regex_pikevm zk_regex_backtrack zk_regex_onepass zk_syntax_translate)

@@ -1,6 +1,8 @@
 // Fuzz target: patterns, a haystack, a span and an anchoring, searched by the
 // PikeVM (both match kinds, slot search and which-patterns-match) and the
-// bounded backtracker, each held against the brute-force reference.
+// bounded backtracker, each held against the brute-force reference, and,
+// when the patterns build one, by the one-pass DFA, whose anchored capture
+// searches must give the PikeVM's pattern and slots for every slot count.
 //
 // Input layout: byte 0 holds the options (bit 0 UTF-8 mode, bit 1
 // `earliest`, bits 2-3 the anchoring: unanchored, anchored, pattern 0, the
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "regex/nfa/backtrack.h"
+#include "regex/nfa/onepass.h"
 #include "regex/nfa/pikevm.h"
 #include "regex/nfa/testing/engines.h"
 #include "regex/nfa/testing/reference.h"
@@ -132,6 +135,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<ReferenceMatch> want_all = ref.find(qa);
   nfa::pikevm::Cache acache = every.create_cache();
   if (!ref.over_budget() && !same(every.find_slots(acache, input, slots), slots, want_all)) fail("PikeVM All");
+
+  // The one-pass DFA, where it builds and the request is one it serves.
+  for (const nfa::PikeVM* vm : {&leftmost, &every}) {
+    nfa::onepass::Config config;
+    config.set_match_kind(vm->config().get_match_kind()).set_starts_for_each_pattern(true);
+    auto onepass = nfa::onepass::Builder::build(config, *built);
+    if (!onepass.ok()) break;
+    if (!input.anchored().is_anchored() && !built->is_always_start_anchored()) break;
+    nfa::onepass::Cache ocache = onepass.value().create_cache();
+    nfa::pikevm::Cache vcache = vm->create_cache();
+    const std::size_t first = q.utf8_retry ? 2 * built->pattern_len() : 0;
+    for (std::size_t len = first; len <= slots.size(); ++len) {
+      std::vector<Slot> expected(len, 0);
+      std::vector<Slot> got(len, 0);
+      const std::optional<util::MatchEnd> want_vm = vm->find_slots(vcache, input, expected);
+      auto found = onepass.value().find_slots(ocache, input, got);
+      if (!found.ok()) fail("one-pass DFA refused a request it serves");
+      const std::optional<util::PatternID> pid = found.value();
+      if (pid.has_value() != want_vm.has_value()) fail("one-pass DFA match");
+      if (pid && (*pid != want_vm->pattern || got != expected)) fail("one-pass DFA slots");
+    }
+  }
 
   ref.set_budget(kBudget);
   const std::set<std::size_t> want_set = ref.which(qa, q.utf8_retry);

@@ -453,8 +453,16 @@ bool DFA::try_match(const Cache& cache, const SearchInput& input, StateID state,
   if (eps.looks() != 0 && !looks_hold(eps.looks(), input.haystack(), at)) return false;
   // A match state always carries its pattern.
   const PatternID pid = PatternID::new_unchecked(word.bits >> PatternEpsilons::kPatternShift);
-  const std::size_t end_slot = 2 * pid.as_usize() + 1;
-  if (end_slot < slots.size()) slots[end_slot] = util::slot_of(at);
+  // Only the reported pattern's whole-match slots are set: an earlier
+  // attempt of another pattern (match kind All) leaves nothing behind.
+  if (found && *found != pid) {
+    const std::size_t earlier = 2 * found->as_usize();
+    if (earlier < slots.size()) slots[earlier] = 0;
+    if (earlier + 1 < slots.size()) slots[earlier + 1] = 0;
+  }
+  const std::size_t start_slot = 2 * pid.as_usize();
+  if (start_slot < slots.size()) slots[start_slot] = util::slot_of(input.start());
+  if (start_slot + 1 < slots.size()) slots[start_slot + 1] = util::slot_of(at);
   if (slots.size() > first_explicit_slot_) {
     const std::size_t caller_explicit = slots.size() - first_explicit_slot_;
     std::span<Slot> out = slots.subspan(first_explicit_slot_);
@@ -475,14 +483,12 @@ platform::Result<std::optional<PatternID>, util::MatchError> DFA::find_slots(Cac
   using R = platform::Result<std::optional<PatternID>, util::MatchError>;
   if (input.is_exhausted()) return R(std::optional<PatternID>());
 
-  // Slots: explicit ones collect in the cache until a match is recorded;
-  // every start slot is the span start, as the search is anchored there.
+  // Slots: explicit ones collect in the cache until a match is recorded.
   const std::size_t caller_explicit = slots.size() > first_explicit_slot_ ? slots.size() - first_explicit_slot_ : 0;
   const std::size_t used = std::min({kMaxExplicitSlots, caller_explicit, cache.explicit_slots_.size()});
   cache.explicit_slot_len_ = used;
   std::fill_n(cache.explicit_slots_.begin(), used, 0);
   std::fill(slots.begin(), slots.end(), 0);
-  for (std::size_t p = 0; p < pattern_len() && 2 * p < slots.size(); ++p) slots[2 * p] = util::slot_of(input.start());
 
   StateID state;
   const util::AnchoredMode mode = input.anchored();

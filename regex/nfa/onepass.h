@@ -230,9 +230,8 @@ class DFA {
 
   // The anchored match of `input` with its captures in `slots` (two per
   // group, implicit groups first, as the NFA's group info numbers them; as
-  // many as the list holds); the explicit slots of the match's groups that
-  // did not take part are empty. The implicit slots of other patterns are
-  // unspecified (their start slots hold the span start). Fails only with unsupported-anchored: for an unanchored
+  // many as the list holds); slots the match did not set are empty, those
+  // of other patterns included. Fails only with unsupported-anchored: for an unanchored
   // request when the NFA is not anchored at its start, and for `Pattern(p)`
   // without per-pattern starts. For an NFA in UTF-8 mode that can match the
   // empty string, `slots` must hold the implicit slots of every pattern; an

@@ -9,10 +9,7 @@
 // and without `earliest`, the one-pass DFA must report the PikeVM's pattern
 // and every slot, for slot lists of every length from 0 to the total (from
 // the implicit slots up for a UTF-8 regex that can match empty, which needs
-// them). The implicit slots of the patterns that did not match are not
-// compared: the one-pass DFA sets every start slot to the span start and
-// keeps the end of an earlier match attempt of another pattern (match kind
-// All), where the PikeVM leaves them empty.
+// them).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -26,6 +23,7 @@
 #include "regex/nfa/onepass.h"
 #include "regex/nfa/pikevm.h"
 #include "regex/nfa/testing/engines.h"
+#include "regex/nfa/testing/onepass_shapes.h"
 #include "regex/nfa/testing/random_patterns.h"
 
 namespace zk::regex::nfa {
@@ -36,85 +34,6 @@ using util::MatchKind;
 using util::PatternID;
 using util::SearchInput;
 using util::Slot;
-
-// Pattern texts that are often one-pass.
-class OnePassShapes {
- public:
-  explicit OnePassShapes(std::uint32_t seed) : rng_(seed) {}
-
-  std::string pattern() { return expr(3); }
-
-  std::string haystack(std::size_t max_len) {
-    static const char* const kPieces[] = {"a", "b", "c", "x", "y", "-", " ", "\n", "\r", "_",
-                                          "1", "\xC3\xA9", "\xE2\x82\xAC", "\xFF", "\x80"};
-    std::string s;
-    const std::size_t target = below(static_cast<std::uint32_t>(max_len + 1));
-    while (s.size() < target) s += kPieces[below(sizeof(kPieces) / sizeof(kPieces[0]))];
-    if (s.size() > max_len) s.resize(max_len);
-    return s;
-  }
-
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(rng_() % n); }
-
- private:
-  std::string atom() {
-    static const char* const kAtoms[] = {"a",     "b",      "c",      "x",         "[a-c]",       "[xy]",
-                                         "\\d",   "[^a]",   "\xC3\xA9", "\xE2\x82\xAC", "(?-u:\\xFF)", "-",
-                                         "\\n",   "[ab]",   ".",      "(?s:.)",    "[[:alpha:]]", "_"};
-    return kAtoms[below(sizeof(kAtoms) / sizeof(kAtoms[0]))];
-  }
-
-  std::string look() {
-    static const char* const kLooks[] = {"^", "$", "\\A", "\\z", "(?m:^)", "(?m:$)", "(?Rm:^)", "(?Rm:$)",
-                                         "\\b", "\\B", "(?-u:\\b)", "(?-u:\\B)"};
-    return kLooks[below(sizeof(kLooks) / sizeof(kLooks[0]))];
-  }
-
-  std::string repetition(std::string sub) {
-    static const char* const kOps[] = {"*", "+", "?", "{2}", "{1,3}", "*?", "+?", "??", "{0,2}"};
-    return "(?:" + sub + ")" + kOps[below(sizeof(kOps) / sizeof(kOps[0]))];
-  }
-
-  // Branches that begin with distinct literal bytes.
-  std::string alternation(int depth) {
-    static const char* const kFirsts[] = {"a", "b", "c", "x", "-", "1"};
-    const std::uint32_t n = 2 + below(2);
-    const std::uint32_t offset = below(6);
-    std::string out;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (i > 0) out += '|';
-      out += kFirsts[(offset + i) % 6];
-      if (below(2) == 0) out += expr(depth - 1);
-    }
-    return out;
-  }
-
-  std::string expr(int depth) {
-    if (depth <= 0) return below(4) == 0 ? look() : atom();
-    switch (below(10)) {
-      case 0:
-        return atom();
-      case 1:
-        return look() + expr(depth - 1);
-      case 2:
-      case 3:
-        return "(" + expr(depth - 1) + ")";
-      case 4:
-        return "(" + alternation(depth) + ")";
-      case 5:
-        return "(?:" + alternation(depth) + ")";
-      case 6:
-        // A repetition ended by a byte it cannot start with.
-        return repetition(atom()) + (below(2) == 0 ? "-" : "\\n");
-      case 7:
-        return repetition("(" + atom() + ")");
-      default:
-        return expr(depth - 1) + expr(depth - 1);
-    }
-  }
-
-  std::mt19937 rng_;
-};
 
 struct Built {
   thompson::NFA nfa;
@@ -166,12 +85,6 @@ void compare_all(const Built& built, const std::string& haystack, std::size_t& c
                   << (pid ? "matched " + testing::describe_slots(got) : std::string("did not"));
               if (!pid) continue;
               ASSERT_EQ(pid->as_usize(), want->pattern.as_usize()) << where;
-              for (std::size_t q = 0; q < patterns; ++q) {
-                if (q == pid->as_usize() || 2 * q >= len) continue;
-                ASSERT_EQ(got[2 * q], util::slot_of(start)) << where << ": start slot of pattern " << q;
-                got[2 * q] = 0;
-                if (2 * q + 1 < len) got[2 * q + 1] = 0;
-              }
               ASSERT_EQ(testing::describe_slots(got), testing::describe_slots(expected)) << where;
               if (2 * pid->as_usize() + 1 < len) {
                 ASSERT_EQ(got[2 * pid->as_usize() + 1], util::slot_of(want->offset)) << where;
@@ -200,7 +113,7 @@ std::optional<Built> build_of(const std::vector<std::string>& patterns, bool utf
 }
 
 TEST(OnePassDifferential, ShapedPatternsAgainstThePikeVM) {
-  OnePassShapes shapes(4501);
+  testing::OnePassShapes shapes(4501);
   std::size_t built_count = 0;
   std::size_t compared = 0;
   for (int round = 0; round < 1500 && built_count < 300; ++round) {
