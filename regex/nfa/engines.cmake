@@ -34,7 +34,7 @@ if(ZK_TESTS)
   pkg_check_modules(ZK_ORACLE_RE2 REQUIRED IMPORTED_TARGET re2)
   pkg_check_modules(ZK_ORACLE_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
   zk_test(regex_nfa_engines_oracle_test SOURCES engines_oracle_test.cpp
-          DEPS zk_regex_pikevm zk_regex_backtrack zk_syntax_translate
+          DEPS zk_regex_pikevm zk_regex_backtrack zk_regex_onepass zk_syntax_translate
                PkgConfig::ZK_ORACLE_RE2 PkgConfig::ZK_ORACLE_PCRE2)
 endif()
 

@@ -1,4 +1,5 @@
-// The PikeVM and the bounded backtracker held against two outside engines
+// The PikeVM and the bounded backtracker, and for anchored searches the
+// one-pass DFA where a pattern builds one, held against two outside engines
 // on the syntax they share: leftmost-first match spans and every submatch.
 //
 // Random patterns are written once in the common subset (literals, `.`,
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "regex/nfa/backtrack.h"
+#include "regex/nfa/onepass.h"
 #include "regex/nfa/pikevm.h"
 #include "regex/nfa/testing/engines.h"
 
@@ -172,6 +174,8 @@ void run_oracles(bool unicode, std::uint32_t seed, int cases) {
   Generator gen{std::mt19937(seed), unicode};
   int compared = 0;
   int matched = 0;
+  int onepass_compared = 0;
+  int onepass_matched = 0;
   for (int i = 0; i < cases; ++i) {
     bool empty = false;
     const std::string common = gen.expr(3, empty);
@@ -186,6 +190,9 @@ void run_oracles(bool unicode, std::uint32_t seed, int cases) {
     const BoundedBacktracker bt(bconfig, *nfa);
     pikevm::Cache cache = vm.create_cache();
     backtrack::Cache bcache = bt.create_cache();
+    auto onepass = onepass::Builder::build(onepass::Config(), *nfa);
+    std::optional<onepass::Cache> ocache;
+    if (onepass.ok()) ocache.emplace(onepass.value().create_cache());
 
     RE2::Options options;
     options.set_log_errors(false);
@@ -221,6 +228,16 @@ void run_oracles(bool unicode, std::uint32_t seed, int cases) {
         ASSERT_EQ(got_bt.value_or("none"), want_re2.value_or("none")) << "backtracker against the first engine: "
                                                                         << where;
         ASSERT_EQ(got.value_or("none"), want_pcre.value_or("none")) << "PikeVM against the second engine: " << where;
+        if (anchored && ocache) {
+          auto found = onepass.value().find_slots(*ocache, input, slots);
+          ASSERT_TRUE(found.ok());
+          const std::optional<Groups> got_onepass =
+              found.value() ? std::optional<Groups>(groups_of(slots, groups)) : std::nullopt;
+          ASSERT_EQ(got_onepass.value_or("none"), want_re2.value_or("none"))
+              << "one-pass DFA against the first engine: " << where;
+          ++onepass_compared;
+          if (got_onepass) ++onepass_matched;
+        }
         ++compared;
         if (got) ++matched;
       }
@@ -228,6 +245,8 @@ void run_oracles(bool unicode, std::uint32_t seed, int cases) {
   }
   // Enough of the searches match for the submatches to be compared.
   EXPECT_GT(matched, compared / 4) << matched << " of " << compared << " searches matched";
+  EXPECT_GT(onepass_matched, 200) << onepass_matched << " of " << onepass_compared
+                                  << " one-pass searches matched";
 }
 
 TEST(EnginesOracle, UnicodeMode) { run_oracles(true, 1, 1500); }
