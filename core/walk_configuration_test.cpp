@@ -198,5 +198,41 @@ TEST_F(IgnoreFilesTest, UnknownCurrentDirectory) {
   EXPECT_FALSE(cli::errored());
 }
 
+// A real walk hands the haystack builder the file types it decides on:
+// FIFOs and sockets met in the tree give no haystack and no message, a FIFO
+// named as a root is searched, and a bad rule in an ignore file above a root
+// is printed once, with the root's entry, without setting the error flag.
+TEST_F(IgnoreFilesTest, WalkedNonFilesAndProblemsAboveARoot) {
+  ScratchDirectory dir("walk_config_non_files");
+  ASSERT_TRUE(dir.write_file("file", "x"));
+  ASSERT_TRUE(dir.make_fifo("fifo"));
+  ASSERT_TRUE(dir.make_socket("socket"));
+  std::vector<std::string> names;
+  EXPECT_EQ(platform::testing::capture_stderr([&] { names = walked_names(dir, {"x"}); }), "");
+  EXPECT_EQ(names, (std::vector<std::string>{"file"}));
+
+  const ignore::DirWalkBuilder root_fifo = walk_builder_of({"x", dir / "fifo"});
+  WalkHaystackIter from_root(root_fifo.build(), HaystackBuilder(false));
+  std::optional<Haystack> fifo = from_root.next();
+  ASSERT_TRUE(fifo.has_value()) << "a FIFO given by name is searched";
+  EXPECT_EQ(fifo->path(), dir / "fifo");
+  EXPECT_FALSE(from_root.next().has_value());
+
+  ScratchDirectory above("walk_config_above");
+  ASSERT_TRUE(above.write_file(".ignore", "{unclosed\n"));
+  ASSERT_TRUE(above.make_directory("root"));
+  ASSERT_TRUE(above.write_file("root/kept", "x"));
+  const ignore::DirWalkBuilder below = walk_builder_of({"x", above / "root"});
+  std::vector<std::string> found;
+  const std::string said = platform::testing::capture_stderr([&] {
+    WalkHaystackIter haystacks(below.build(), HaystackBuilder(false));
+    while (std::optional<Haystack> haystack = haystacks.next()) found.emplace_back(haystack->path());
+  });
+  EXPECT_EQ(found, (std::vector<std::string>{above / "root/kept"}));
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one message: " << said;
+  EXPECT_NE(said.find(above / ".ignore"), std::string::npos) << said;
+  EXPECT_FALSE(cli::errored());
+}
+
 }  // namespace
 }  // namespace zk::core
