@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -34,6 +35,7 @@ namespace zk::core {
 // One thing to search or list.
 class Haystack {
  public:
+  // `entry` printed without its leading "./" when `strip_dot_prefix` is on.
   Haystack(ignore::WalkEntry entry, bool strip_dot_prefix)
       : entry_(std::move(entry)), strip_dot_prefix_(strip_dot_prefix) {}
 
@@ -46,6 +48,7 @@ class Haystack {
   // not a directory, links followed.
   bool is_explicit() const;
 
+  // The walk entry: its depth, file type and attached ignore-file problem.
   const ignore::WalkEntry& entry() const { return entry_; }
 
  private:
@@ -53,6 +56,8 @@ class Haystack {
   bool strip_dot_prefix_;
 };
 
+// Turns walk results into haystacks; immutable, shared by every walker
+// thread.
 class HaystackBuilder {
  public:
   // `strip_dot_prefix` is the record's implied-paths switch.

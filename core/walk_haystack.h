@@ -15,6 +15,7 @@ namespace zk::core {
 
 class WalkHaystackIter final : public HaystackIterator {
  public:
+  // Steps `walk`, each result through `builder`.
   WalkHaystackIter(ignore::DirWalk walk, HaystackBuilder builder) : walk_(std::move(walk)), builder_(builder) {}
 
   std::optional<Haystack> next() override {
