@@ -3,13 +3,14 @@
 # warm caches.
 #
 # The file is every .c and .h file of the Linux source of the Debian package
-# linux-source-6.1, concatenated in path order (several hundred MB), made
-# once in $ZK_BENCH_FILE_DIR (default /tmp/zk_bench_file). Each row counts
-# matching lines with -c, so both tools read the whole file and print one
-# number, and the counts must agree before the row is timed: a literal, a
-# case-insensitive literal, a word regex, an alternation of four literals, a
-# pattern without a literal, and a count of every line. The table gives
-# zk's mean time over grep's; the aim is at most 0.5.
+# linux-source-6.1, concatenated in path order, made once in
+# $ZK_BENCH_FILE_DIR (default /tmp/zk_bench_file; about 1.1 GB). Each row
+# counts matching lines with -c, so both tools read the whole file and print
+# one number, and the counts must agree before the row is timed: a literal,
+# a case-insensitive literal, a word regex, an alternation of four literals,
+# a pattern without a literal, and a count of every line. Output goes to a
+# pipe, since GNU grep stops at the first match when it writes to /dev/null.
+# The table gives zk's mean time over grep's; the aim is at most 0.5.
 #
 # A benchmark, never a test: nothing here fails on a time. Usage:
 #   bench/end_to_end.sh [ZK]   (default build/release/core/zk)
@@ -64,7 +65,7 @@ time_row() {
     return
   fi
   local json="$work/row.json"
-  hyperfine -N --warmup 2 --runs "$runs" --export-json "$json" \
+  hyperfine -N --output=pipe --warmup 2 --runs "$runs" --export-json "$json" \
     -n zk "$(printf '%q ' "$zk" "${zk_argv[@]}" "$file")" \
     -n grep "$(printf '%q ' grep "${grep_argv[@]}" "$file")" > /dev/null
   python3 - "$json" "$name" >> "$table" <<'PY'
