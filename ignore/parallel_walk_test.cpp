@@ -4,16 +4,22 @@
 // results, errors by their display, is the same for 1 to 64 threads. Then
 // the rules only the parallel walk has: the dealing of roots, root errors
 // before any worker, Skip and Quit, the number of workers, and the hazards,
-// each of which must end in time. Also run under ThreadSanitizer.
+// each of which must end in time; a listing whose reading fails (made so by
+// wrapping `readdir` in this test) shows when a record's error is visited.
+// Also run under ThreadSanitizer.
 #include "ignore/parallel_walk.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <map>
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +27,32 @@
 #include "ignore/walk.h"
 #include "ignore/walk_test_support.h"
 #include "platform/testing/scratch_directory.h"
+
+// Every listing of a directory named kUnlistable ends in a read error (EIO)
+// after its last record, so the walks meet a failed listing record on demand.
+namespace {
+constexpr std::string_view kUnlistable = "zk_unlistable";
+
+bool names_unlistable(DIR* stream) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", ::dirfd(stream));
+  char target[4096];
+  const ssize_t length = ::readlink(link, target, sizeof target);
+  if (length <= 0) return false;
+  const std::string_view path(target, static_cast<std::size_t>(length));
+  return path.size() > kUnlistable.size() && path.substr(path.size() - kUnlistable.size()) == kUnlistable &&
+         path[path.size() - kUnlistable.size() - 1] == '/';
+}
+}  // namespace
+
+extern "C" struct dirent* readdir(DIR* stream) {
+  using Real = struct dirent* (*)(DIR*);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "readdir"));
+  errno = 0;
+  struct dirent* entry = real(stream);
+  if (entry == nullptr && errno == 0 && names_unlistable(stream)) errno = EIO;
+  return entry;
+}
 
 namespace zk::ignore {
 namespace {
@@ -223,6 +255,37 @@ TEST(ParallelWalk, SkipAndQuit) {
     });
     EXPECT_EQ(seen.load(), 1) << "the root's Quit stops every worker, " << threads << " threads";
   }
+}
+
+// A listing record that fails is visited after the directory's children
+// have been queued, before any of them is visited (one worker), and not at
+// all when a Quit comes first; both walks report it alike.
+TEST(ParallelWalk, FailedListingRecordIsVisitedAfterTheChildrenAreQueued) {
+  platform::testing::ScratchDirectory scratch(test_label());
+  const std::string dir = scratch / std::string(kUnlistable);
+  scratch.make_directory(std::string(kUnlistable));
+  scratch.write_file(std::string(kUnlistable) + "/x", "x");
+  scratch.write_file(std::string(kUnlistable) + "/y", "x");
+  const std::string record_error = "error: " + dir + ": Input/output error (os error 5)";
+  DirWalkBuilder builder;
+  all_rules_off(builder);
+  builder.add_root(dir);
+  builder.set_threads(1);
+  const std::vector<std::string> lines = parallel_lines(builder);
+  ASSERT_EQ(lines.size(), 4u) << joined(lines);
+  EXPECT_EQ(joined({lines[0], lines[1]}), joined({dir, record_error}));
+  EXPECT_EQ(joined(sorted({lines[2], lines[3]})), joined({dir + "/x", dir + "/y"}));
+  EXPECT_EQ(joined(sorted(serial_lines_with_partials(builder))), joined(sorted(lines)));
+
+  // A broken link met while queueing: the visitor quits on its error, so the
+  // record's error, visited later, is lost.
+  scratch.make_symlink("missing", std::string(kUnlistable) + "/broken");
+  builder.set_follow_links(true);
+  CollectingFactory quitting(
+      [](const WalkResult& result) { return result.ok() ? WalkDecision::Continue : WalkDecision::Quit; });
+  builder.build_parallel().run(quitting);
+  EXPECT_EQ(joined(quitting.lines),
+            joined({dir, "error: " + dir + "/broken: No such file or directory (os error 2)"}));
 }
 
 TEST(ParallelWalk, WorkerCount) {
