@@ -201,18 +201,18 @@ TEST(Fills, SliceThroughTheTranscodingReaderIntoLines) {
   EXPECT_EQ(lines->absolute_byte_offset(), 5u);
 }
 
-TEST(Fills, FileAndAnUnsupportedEncoding) {
+TEST(Fills, FilePlainAndThroughALegacyEncoding) {
   const char* dir = std::getenv("TMPDIR");
   const std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/zk_fill_test_" + std::to_string(::rand());
   {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fputs("one\ntwo\n", f);
+    std::fputs("one\ntwo\xc1\n", f);
     std::fclose(f);
   }
-  for (const bool unsupported : {false, true}) {
+  for (const bool koi8 : {false, true}) {
     LineSearcherConfig config;
-    if (unsupported) config.encoding = InputEncoding::from_label("koi8-r").value();
+    if (koi8) config.encoding = InputEncoding::from_label("koi8-r").value();
     LineSearcher searcher = LineSearcherBuilder(config).build();
     platform::Result<platform::File, platform::IoError> file = platform::File::open_read_only(path);
     ASSERT_TRUE(file.ok());
@@ -220,13 +220,9 @@ TEST(Fills, FileAndAnUnsupportedEncoding) {
     FileTranscodingReader reader(file.value(), searcher.decode_settings(), *work);
     BufferLoan<LineBuffer> lines = searcher.borrow_line_buffer();
     platform::Result<bool, platform::IoError> filled = fill_from_file(*lines, reader);
-    if (unsupported) {
-      ASSERT_FALSE(filled.ok());
-      EXPECT_EQ(filled.error().display(), "decoding KOI8-R is not supported");
-    } else {
-      ASSERT_TRUE(filled.ok());
-      EXPECT_EQ(lines->buffer(), "one\ntwo\n");
-    }
+    ASSERT_TRUE(filled.ok());
+    // KOI8-R decodes 0xC1 to U+0430.
+    EXPECT_EQ(lines->buffer(), koi8 ? "one\ntwo\xd0\xb0\n" : "one\ntwo\xc1\n");
   }
   std::remove(path.c_str());
 }

@@ -19,6 +19,7 @@
 #include "searcher/encoding/labels.h"
 #include "searcher/encoding/lossy_utf8.h"
 #include "searcher/encoding/transcoding_reader.h"
+#include "searcher/encoding/test_support.h"
 #include "searcher/encoding/utf16.h"
 
 namespace zk::searcher::encoding {
@@ -26,49 +27,10 @@ namespace {
 
 using platform::testing::ChunkedReader;
 
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-// All of `input` through a transcoding reader, read into buffers of 1 to
-// `max_out` bytes.
-template <typename R>
-platform::Result<std::string, platform::IoError> read_all(R& inner, const DecodeSettings& settings,
-                                                          std::size_t max_out, std::uint64_t seed) {
-  std::vector<char> work(8192);
-  TranscodingReader<R> reader(inner, settings, work);
-  std::mt19937_64 rng(seed);
-  std::string out;
-  std::vector<char> buffer(max_out);
-  for (;;) {
-    const std::size_t size = std::uniform_int_distribution<std::size_t>(1, max_out)(rng);
-    platform::Result<std::size_t, platform::IoError> n = reader.read(std::span<char>(buffer.data(), size));
-    if (!n.ok()) return std::move(n).take_error();
-    if (n.value() == 0) return out;
-    out.append(buffer.data(), n.value());
-  }
-}
-
-std::string decode_whole(std::string_view input, const DecodeSettings& settings) {
-  ChunkedReader inner(input, 0, 1);
-  platform::Result<std::string, platform::IoError> out = read_all(inner, settings, 1 << 20, 1);
-  EXPECT_TRUE(out.ok());
-  return out.ok() ? out.value() : "";
-}
-
-DecodeSettings settings_for(std::optional<Encoding> encoding, bool sniffing) {
-  DecodeSettings settings;
-  settings.encoding = encoding;
-  settings.strip_bom = sniffing;
-  settings.bom_sniffing = sniffing;
-  return settings;
-}
+using testing::decode_whole;
+using testing::hex;
+using testing::read_all;
+using testing::settings_for;
 
 // ---------------------------------------------------------------- labels
 
@@ -236,16 +198,15 @@ TEST(TranscodingReader, MarksAndPassThrough) {
   }
 }
 
-TEST(TranscodingReader, OtherEncodingsFailTheFirstRead) {
-  ChunkedReader inner("abc", 3, 1);
+TEST(TranscodingReader, LegacyEncodingsDecodeAndAMarkWinsOverThem) {
+  ChunkedReader inner("ab\x80", 3, 1);
   platform::Result<std::string, platform::IoError> out = read_all(inner, settings_for(Encoding::Windows1252, true), 64, 1);
-  ASSERT_FALSE(out.ok());
-  EXPECT_EQ(out.error().display(), "decoding windows-1252 is not supported");
-  // A mark still wins over the unsupported encoding.
-  ChunkedReader marked("\xef\xbb\xbf" "abc", 3, 1);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(hex(out.value()), hex("ab\xe2\x82\xac"));
+  ChunkedReader marked("\xef\xbb\xbf" "a\x82\xa0", 3, 1);
   platform::Result<std::string, platform::IoError> utf8 = read_all(marked, settings_for(Encoding::ShiftJis, true), 64, 1);
   ASSERT_TRUE(utf8.ok());
-  EXPECT_EQ(utf8.value(), "abc");
+  EXPECT_EQ(hex(utf8.value()), hex("a\x82\xa0")) << "the UTF-8 mark wins: the bytes pass unchanged";
 }
 
 // Reads `bytes` once, then answers end of input; a read after that end fails

@@ -1,8 +1,7 @@
-// Fuzz target: the transcoding reader over any bytes and any chunking gives
-// the same output as reading the input in one piece, and the UTF-16 decoders
-// give valid UTF-8. Input: a settings byte (encoding and sniffing), a
-// chunking seed byte, then the input.
-#include <algorithm>
+// Fuzz target: the transcoding reader in any encoding, over any bytes and any
+// chunking, gives the same output as reading the input in one piece, and
+// every decoded encoding gives valid UTF-8. Input: a settings byte (encoding
+// or none, and sniffing), a chunking seed byte, then the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "platform/testing/chunked_reader.h"
 #include "regex/syntax/utf8/utf8.h"
+#include "searcher/encoding/decoder.h"
 #include "searcher/encoding/transcoding_reader.h"
 
 namespace {
@@ -49,14 +49,13 @@ std::string read_all(std::string_view input, const DecodeSettings& settings, std
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
+  constexpr std::size_t kChoices = zk::searcher::encoding::kEncodingCount + 1;
   const std::uint8_t selector = data[0];
   const std::uint8_t seed = data[1];
   const std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
-  const std::optional<Encoding> encodings[] = {std::nullopt, Encoding::Utf8, Encoding::Utf16Le, Encoding::Utf16Be,
-                                               Encoding::Windows1252};
   DecodeSettings settings;
-  settings.encoding = encodings[selector % 5];
-  settings.bom_sniffing = settings.strip_bom = (selector / 5) % 2 == 0;
+  if (selector % kChoices != 0) settings.encoding = static_cast<Encoding>(selector % kChoices - 1);
+  settings.bom_sniffing = settings.strip_bom = (selector / kChoices) % 2 == 0;
 
   const std::string whole = read_all(input, settings, 0, 1 << 16, 0);
   const std::string chunked = read_all(input, settings, 1 + seed % 13, 1 + seed / 13, seed);
@@ -66,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (settings.bom_sniffing) {
     if (auto mark = zk::searcher::encoding::sniff_byte_order_mark(input)) applied = mark->encoding;
   }
-  if (applied == Encoding::Utf16Le || applied == Encoding::Utf16Be) {
+  if (applied && zk::searcher::encoding::has_decoder(*applied)) {
     check(zk::regex::syntax::utf8::is_valid_utf8(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size())));
   }

@@ -17,11 +17,4 @@ bool could_begin_mark(std::string_view bytes) {
   return false;
 }
 
-platform::IoError unsupported_encoding_error(Encoding encoding) {
-  std::string message = "decoding ";
-  message += encoding_name(encoding);
-  message += " is not supported";
-  return platform::IoError::other(std::move(message));
-}
-
 }  // namespace zk::searcher::encoding

@@ -6,9 +6,9 @@
 // so, wins over the explicit encoding and is removed. UTF-8, and input with
 // neither a mark nor an explicit encoding, pass through unchanged (straight
 // from the inner reader into the caller's buffer, after the few sniffed
-// bytes). UTF-16LE and UTF-16BE are decoded through the caller's work buffer.
-// Every other explicit encoding fails each read with an I/O error naming it:
-// decoding of the other encodings is not built yet.
+// bytes). Every other encoding is decoded through the caller's work buffer
+// by a Decoder, so the output is valid UTF-8 however the inner reader cuts
+// its input.
 #pragma once
 
 #include <algorithm>
@@ -23,7 +23,7 @@
 #include "platform/reader.h"
 #include "platform/result.h"
 #include "searcher/encoding/encodings.h"
-#include "searcher/encoding/utf16.h"
+#include "searcher/encoding/decoder.h"
 
 namespace zk::searcher::encoding {
 
@@ -55,9 +55,6 @@ std::optional<SniffedMark> sniff_byte_order_mark(std::string_view bytes);
 // bytes are needed to tell.
 bool could_begin_mark(std::string_view bytes);
 
-// The error of a read in an encoding that is not decoded.
-platform::IoError unsupported_encoding_error(Encoding encoding);
-
 // Owned by one search of one input; borrows the inner reader and the work
 // buffer for its whole life.
 template <platform::ByteReader R>
@@ -65,7 +62,7 @@ class TranscodingReader {
  public:
   // `work` must hold at least 16 bytes (the searcher's holds 8192).
   TranscodingReader(R& inner, const DecodeSettings& settings, std::span<char> work)
-      : inner_(inner), settings_(settings), work_(work), decoder_(false) {
+      : inner_(inner), settings_(settings), work_(work), decoder_(Encoding::Utf16Le) {
     if (work_.size() < 16) platform::fatal_internal_error("transcoding reader: work buffer under 16 bytes");
   }
 
@@ -78,8 +75,6 @@ class TranscodingReader {
       }
     }
     switch (mode_) {
-      case Mode::Unsupported:
-        return platform::make_err(unsupported_encoding_error(unsupported_));
       case Mode::PassThrough:
         if (work_pos_ < work_end_) return take_work(out);
         // The end met while sniffing is final: an interactive input would
@@ -95,7 +90,7 @@ class TranscodingReader {
   }
 
  private:
-  enum class Mode : std::uint8_t { Undecided, PassThrough, Decode, Unsupported };
+  enum class Mode : std::uint8_t { Undecided, PassThrough, Decode };
 
   // Reads the first bytes, sniffs the mark and picks the mode.
   platform::Result<void, platform::IoError> decide() {
@@ -120,14 +115,13 @@ class TranscodingReader {
         }
       }
     }
-    if (!encoding || *encoding == Encoding::Utf8) {
+    // The replacement encoding has no label that reaches here: looking its
+    // labels up fails.
+    if (!encoding || !has_decoder(*encoding)) {
       mode_ = Mode::PassThrough;
-    } else if (*encoding == Encoding::Utf16Le || *encoding == Encoding::Utf16Be) {
-      mode_ = Mode::Decode;
-      decoder_ = Utf16Decoder(*encoding == Encoding::Utf16Be);
     } else {
-      mode_ = Mode::Unsupported;
-      unsupported_ = *encoding;
+      mode_ = Mode::Decode;
+      decoder_ = Decoder(*encoding);
     }
     return {};
   }
@@ -146,7 +140,7 @@ class TranscodingReader {
       spill_pos_ += n;
       return n;
     }
-    if (out.size() >= Utf16Decoder::kMinOutput) return decode_some(out);
+    if (out.size() >= Decoder::kMinOutput) return decode_some(out);
     // A tiny buffer: decode into the spill and hand out what fits.
     platform::Result<std::size_t, platform::IoError> decoded = decode_some(std::span<char>(spill_, sizeof spill_));
     if (!decoded.ok()) return decoded;
@@ -158,12 +152,14 @@ class TranscodingReader {
 
   platform::Result<std::size_t, platform::IoError> decode_some(std::span<char> out) {
     for (;;) {
-      if (work_pos_ < work_end_) {
-        const Utf16Decoder::Progress progress =
+      if (work_pos_ < work_end_ || decoder_.has_queued()) {
+        const Decoder::Progress progress =
             decoder_.decode(std::string_view(work_.data() + work_pos_, work_end_ - work_pos_), out);
         work_pos_ += progress.consumed;
         if (progress.written > 0) return progress.written;
-        if (progress.consumed == 0) platform::fatal_internal_error("transcoding reader: the decoder made no progress");
+        if (progress.consumed == 0 && decoder_.has_queued()) {
+          platform::fatal_internal_error("transcoding reader: the decoder made no progress");
+        }
         continue;
       }
       if (eof_) return decoder_.finish(out);
@@ -182,9 +178,8 @@ class TranscodingReader {
   std::size_t work_end_ = 0;
   bool eof_ = false;
   Mode mode_ = Mode::Undecided;
-  Encoding unsupported_ = Encoding::Utf8;
-  Utf16Decoder decoder_;
-  char spill_[Utf16Decoder::kMinOutput] = {};
+  Decoder decoder_;
+  char spill_[Decoder::kMinOutput] = {};
   std::size_t spill_pos_ = 0;
   std::size_t spill_len_ = 0;
 };

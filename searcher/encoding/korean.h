@@ -1,0 +1,38 @@
+// The EUC-KR decoder, as the Encoding Standard writes it, over its index
+// EUC-KR: pairs of a lead 0x81..0xFE and a trail 0x41..0xFE. A pair that
+// decodes to nothing gives U+FFFD, and an ASCII trail is read again.
+#pragma once
+
+#include <cstdint>
+
+#include "searcher/encoding/indexes.h"
+#include "searcher/encoding/machine.h"
+
+namespace zk::searcher::encoding::machine {
+
+struct EucKr : LeadByteDecoder {
+  static void step(State& s, std::uint8_t byte, Emitter& emit) {
+    if (s.lead != 0) {
+      const std::uint32_t lead = s.lead;
+      s.lead = 0;
+      if (byte >= 0x41 && byte <= 0xFE) {
+        const std::uint32_t cp = kEucKrIndex[(lead - 0x81) * 190 + (byte - 0x41)];
+        if (cp != 0) {
+          emit.code_point(cp);
+          return;
+        }
+      }
+      pair_error(s, byte, emit);
+      return;
+    }
+    if (is_ascii(byte)) {
+      emit.code_point(byte);
+    } else if (byte >= 0x81 && byte <= 0xFE) {
+      s.lead = byte;
+    } else {
+      emit.error();
+    }
+  }
+};
+
+}  // namespace zk::searcher::encoding::machine
