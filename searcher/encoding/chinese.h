@@ -33,8 +33,21 @@ inline std::uint32_t gb18030_ranges_code_point(std::uint32_t pointer) {
 }
 
 struct Gb18030 {
-  static constexpr bool kAsciiRuns = true;
+  static constexpr bool kFastPath = true;
   static bool initial(const State& s) { return s.first == 0; }
+
+  static std::size_t decode_whole(const std::uint8_t* in, std::size_t len, std::uint32_t& cp) {
+    const std::uint8_t lead = in[0];
+    if (lead == 0x80) {
+      cp = 0x20AC;
+      return 1;
+    }
+    if (len < 2 || lead == 0xFF) return 0;
+    const std::uint8_t trail = in[1];
+    if (!((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE))) return 0;
+    cp = kGb18030Index[(lead - 0x81u) * 190 + (trail - (trail < 0x7F ? 0x40u : 0x41u))];
+    return cp != 0 ? 2 : 0;
+  }
 
   static void step(State& s, std::uint8_t byte, Emitter& emit) {
     if (s.third != 0) {
@@ -107,6 +120,18 @@ struct Gb18030 {
 };
 
 struct Big5 : LeadByteDecoder {
+  static std::size_t decode_whole(const std::uint8_t* in, std::size_t len, std::uint32_t& cp) {
+    const std::uint8_t lead = in[0];
+    if (len < 2 || lead < 0x81 || lead == 0xFF) return 0;
+    const std::uint8_t trail = in[1];
+    if (!((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE))) return 0;
+    const std::uint32_t pointer = (lead - 0x81u) * 157 + (trail - (trail < 0x7F ? 0x40u : 0x62u));
+    // The four pointers of two code points go through step.
+    if (pointer == 1133 || pointer == 1135 || pointer == 1164 || pointer == 1166) return 0;
+    cp = kBig5Index[pointer];
+    return cp != 0 ? 2 : 0;
+  }
+
   static void step(State& s, std::uint8_t byte, Emitter& emit) {
     if (s.lead != 0) {
       const std::uint32_t lead = s.lead;

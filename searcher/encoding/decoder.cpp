@@ -71,13 +71,22 @@ Decoder::Progress Decoder::decode_single_byte(std::string_view input, std::span<
     const std::size_t count = std::min(input.size() - i, room < 4 ? 0 : (room - 1) / 3);
     if (count == 0) break;
     const std::size_t stop = i + count;
-    while (i < stop) {
-      if (stop - i >= 16) {
-        const std::size_t run = machine::copy_ascii(in + i, 16, out + o);
-        i += run;
-        o += run;
-        if (run == 16) continue;
+    // Blocks of 16: copied whole when all ASCII, else 16 lookups without a
+    // branch (the table holds ASCII too).
+    while (stop - i >= 16) {
+      if (machine::copy_ascii(in + i, 16, out + o) == 16) {
+        i += 16;
+        o += 16;
+        continue;
       }
+      for (std::size_t k = 0; k < 16; ++k) {
+        const std::uint32_t form = single_byte_[in[i + k]];
+        std::memcpy(out + o, &form, 4);
+        o += form >> 24;
+      }
+      i += 16;
+    }
+    while (i < stop) {
       const std::uint32_t form = single_byte_[in[i++]];
       std::memcpy(out + o, &form, 4);
       o += form >> 24;

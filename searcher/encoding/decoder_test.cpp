@@ -130,24 +130,8 @@ TEST(Decoders, HandMadeCases) {
   }
 }
 
-// Random bytes, weighted towards what the encoding's sequences are made of.
 std::string random_input(Encoding encoding, std::mt19937_64& rng) {
-  static const std::string pieces[] = {"\x1b$B", "\x1b(B", "\x1b(J", "\x1b(I", "\x1b$@", "\x1b", "\x1b$", "\x1b("};
-  std::string out;
-  const std::size_t length = rng() % 48;
-  while (out.size() < length) {
-    const unsigned kind = static_cast<unsigned>(rng() % 8);
-    if (encoding == Encoding::Iso2022Jp && kind < 2) {
-      out += pieces[rng() % 8];
-    } else if (kind < 2) {
-      out += static_cast<char>(0x30 + rng() % 10);
-    } else if (kind < 4) {
-      out += static_cast<char>(0x21 + rng() % 0x5E);
-    } else {
-      out += static_cast<char>(0x80 + rng() % 0x80);
-    }
-  }
-  return out;
+  return testing::random_bytes(rng, rng() % 48, encoding == Encoding::Iso2022Jp);
 }
 
 TEST(Decoders, AnyCuttingGivesTheOneShotOutputInValidUtf8) {

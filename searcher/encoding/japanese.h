@@ -18,6 +18,19 @@
 namespace zk::searcher::encoding::machine {
 
 struct EucJp : LeadByteDecoder {
+  static std::size_t decode_whole(const std::uint8_t* in, std::size_t len, std::uint32_t& cp) {
+    if (len < 2) return 0;
+    const std::uint8_t lead = in[0];
+    const std::uint8_t trail = in[1];
+    if (lead == 0x8E && trail >= 0xA1 && trail <= 0xDF) {
+      cp = 0xFF61 - 0xA1 + trail;
+      return 2;
+    }
+    if (lead < 0xA1 || lead > 0xFE || trail < 0xA1 || trail > 0xFE) return 0;
+    cp = kJis0208Index[(lead - 0xA1u) * 94 + trail - 0xA1u];
+    return cp != 0 ? 2 : 0;
+  }
+
   static void step(State& s, std::uint8_t byte, Emitter& emit) {
     if (s.lead == 0x8E && byte >= 0xA1 && byte <= 0xDF) {
       s.lead = 0;
@@ -60,6 +73,24 @@ struct EucJp : LeadByteDecoder {
 };
 
 struct ShiftJis : LeadByteDecoder {
+  static std::size_t decode_whole(const std::uint8_t* in, std::size_t len, std::uint32_t& cp) {
+    const std::uint8_t lead = in[0];
+    if (lead == 0x80) {
+      cp = 0x80;
+      return 1;
+    }
+    if (lead >= 0xA1 && lead <= 0xDF) {
+      cp = 0xFF61 - 0xA1 + lead;
+      return 1;
+    }
+    if (len < 2 || !((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) return 0;
+    const std::uint8_t trail = in[1];
+    if (!((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC))) return 0;
+    const std::uint32_t pointer = (lead - (lead < 0xA0 ? 0x81u : 0xC1u)) * 188 + trail - (trail < 0x7F ? 0x40u : 0x41u);
+    cp = pointer >= 8836 && pointer <= 10715 ? 0xE000 - 8836 + pointer : kJis0208Index[pointer];
+    return cp != 0 ? 2 : 0;
+  }
+
   static void step(State& s, std::uint8_t byte, Emitter& emit) {
     if (s.lead != 0) {
       const std::uint32_t lead = s.lead;
@@ -94,8 +125,9 @@ struct ShiftJis : LeadByteDecoder {
 };
 
 struct Iso2022Jp {
-  // Escape sequences and the states' own ASCII mappings rule out plain runs.
-  static constexpr bool kAsciiRuns = false;
+  // Escape sequences and the states' own ASCII mappings rule out the fast
+  // path.
+  static constexpr bool kFastPath = false;
   static bool initial(const State&) { return false; }
 
   enum StateName : std::uint8_t { Ascii = 0, Roman, Katakana, LeadByte, TrailByte, EscapeStart, Escape };

@@ -11,6 +11,15 @@
 namespace zk::searcher::encoding::machine {
 
 struct EucKr : LeadByteDecoder {
+  static std::size_t decode_whole(const std::uint8_t* in, std::size_t len, std::uint32_t& cp) {
+    const std::uint8_t lead = in[0];
+    if (len < 2 || lead < 0x81 || lead == 0xFF) return 0;
+    const std::uint8_t trail = in[1];
+    if (trail < 0x41 || trail == 0xFF) return 0;
+    cp = kEucKrIndex[(lead - 0x81u) * 190 + (trail - 0x41u)];
+    return cp != 0 ? 2 : 0;
+  }
+
   static void step(State& s, std::uint8_t byte, Emitter& emit) {
     if (s.lead != 0) {
       const std::uint32_t lead = s.lead;

@@ -2,7 +2,8 @@
 // reads, the queue of bytes to read again, and the loop that feeds them.
 //
 // Each decoder is a struct of static functions following the Encoding
-// Standard's handler: `step` takes one byte and writes at most one result
+// Standard's handler (with kFastPath, `decode_whole` recognises the common
+// whole sequences for the fast path, and must agree with `step` on them): `step` takes one byte and writes at most one result
 // (a code point, two for Big5's four special pointers, or U+FFFD: at most
 // kStepRoom bytes); where the standard prepends bytes to the stream, `step`
 // puts them on the state's queue, and the loop reads them before more input.
@@ -56,15 +57,32 @@ struct State {
   std::uint8_t pop() { return queue[--queued]; }
 };
 
+// Writes scalar value `cp` as UTF-8 and answers its length; may store up to
+// 4 bytes whatever the length, so `out` needs 4 bytes of room.
+inline std::size_t put_code_point(char* out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    const std::uint16_t form = static_cast<std::uint16_t>((0xC0 | (cp >> 6)) | ((0x80 | (cp & 0x3F)) << 8));
+    std::memcpy(out, &form, 2);
+    return 2;
+  }
+  if (cp < 0x10000) {
+    const std::uint32_t form = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
+    std::memcpy(out, &form, 4);
+    return 3;
+  }
+  return regex::syntax::utf8::encode_utf8(static_cast<char32_t>(cp), reinterpret_cast<std::uint8_t*>(out));
+}
+
 // Where a step writes; the loop guarantees kStepRoom bytes of room.
 struct Emitter {
   char* out;
   std::size_t written = 0;
 
-  void code_point(std::uint32_t cp) {
-    written += regex::syntax::utf8::encode_utf8(static_cast<char32_t>(cp),
-                                                reinterpret_cast<std::uint8_t*>(out + written));
-  }
+  void code_point(std::uint32_t cp) { written += put_code_point(out + written, cp); }
   void error() { code_point(0xFFFD); }
 };
 
@@ -81,10 +99,10 @@ inline void pair_error(State& s, std::uint8_t trail, Emitter& emit) {
   emit.error();
 }
 
-// What the decoders that keep one lead byte share: ASCII runs in the initial
-// state, and at the end of input U+FFFD for a pending lead.
+// What the decoders that keep one lead byte share: the fast path in the
+// initial state, and at the end of input U+FFFD for a pending lead.
 struct LeadByteDecoder {
-  static constexpr bool kAsciiRuns = true;
+  static constexpr bool kFastPath = true;
   static bool initial(const State& s) { return s.lead == 0; }
   static bool end(State& s, Emitter& emit) {
     if (s.lead == 0) return true;
@@ -114,6 +132,34 @@ inline std::size_t copy_ascii(const std::uint8_t* in, std::size_t limit, char* o
   return n;
 }
 
+// The fast path of decoder M in its initial state: ASCII runs and the whole
+// sequences M::decode_whole recognises (mapped pairs, single bytes that stand
+// for themselves), straight from the input, the state untouched. Stops at the
+// first byte that needs the full handler (an error, a sequence cut by the end
+// of the input, a four-byte sequence); answers the bytes consumed and sets
+// `written`.
+template <typename M>
+std::size_t fast_run(const std::uint8_t* in, std::size_t in_len, char* out, std::size_t out_len,
+                     std::size_t& written) {
+  std::size_t i = 0;
+  std::size_t o = 0;
+  while (i < in_len && out_len - o >= kStepRoom) {
+    if (is_ascii(in[i])) {
+      const std::size_t run = copy_ascii(in + i, std::min(in_len - i, out_len - o), out + o);
+      i += run;
+      o += run;
+      continue;
+    }
+    std::uint32_t cp = 0;
+    const std::size_t used = M::decode_whole(in + i, in_len - i, cp);
+    if (used == 0) break;
+    o += put_code_point(out + o, cp);
+    i += used;
+  }
+  written = o;
+  return i;
+}
+
 // Decodes `input` into `output` with decoder M until the input and the
 // queue are used up or the output has less than kStepRoom bytes of room.
 template <typename M>
@@ -129,14 +175,14 @@ Progress drive(State& state, std::string_view input, std::span<char> output) {
       byte = state.pop();
     } else {
       if (i == in_len) break;
-      if constexpr (M::kAsciiRuns) {
-        // In the initial state ASCII decodes to itself: copy whole runs.
-        if (is_ascii(in[i]) && M::initial(state)) {
-          const std::size_t run =
-              copy_ascii(in + i, std::min(in_len - i, out_len - emit.written), emit.out + emit.written);
-          i += run;
-          emit.written += run;
-          continue;
+      if constexpr (M::kFastPath) {
+        if (M::initial(state)) {
+          std::size_t written = 0;
+          const std::size_t used =
+              fast_run<M>(in + i, in_len - i, emit.out + emit.written, out_len - emit.written, written);
+          i += used;
+          emit.written += written;
+          if (used > 0) continue;
         }
       }
       byte = in[i++];

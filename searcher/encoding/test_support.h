@@ -68,4 +68,25 @@ inline std::string decode_chunked(std::string_view input, const DecodeSettings& 
   return out.ok() ? out.value() : "error: " + out.error().display();
 }
 
+// Random bytes, weighted towards what multi-byte sequences are made of
+// (digits, printable ASCII, high bytes), with ISO-2022-JP's escape
+// sequences and their prefixes when `with_escapes`.
+inline std::string random_bytes(std::mt19937_64& rng, std::size_t length, bool with_escapes) {
+  static const char* escapes[] = {"\x1b$B", "\x1b(B", "\x1b(J", "\x1b(I", "\x1b$@", "\x1b", "\x1b$", "\x1b("};
+  std::string out;
+  while (out.size() < length) {
+    const unsigned kind = static_cast<unsigned>(rng() % 8);
+    if (with_escapes && kind < 2) {
+      out += escapes[rng() % 8];
+    } else if (kind < 2) {
+      out += static_cast<char>(0x30 + rng() % 10);
+    } else if (kind < 4) {
+      out += static_cast<char>(0x20 + rng() % 0x60);
+    } else {
+      out += static_cast<char>(0x80 + rng() % 0x80);
+    }
+  }
+  return out;
+}
+
 }  // namespace zk::searcher::encoding::testing

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "regex/syntax/utf8/utf8.h"
+#include "searcher/encoding/machine.h"
 
 namespace zk::searcher::encoding {
 namespace {
@@ -48,17 +49,24 @@ template <bool BigEndian>
 inline void decode_units(const char* in, std::size_t in_len, char* out, std::size_t out_len, std::size_t& i,
                          std::size_t& o) {
   for (;;) {
-    while (in_len - i >= 16 && out_len - o >= 8) {
-      const std::size_t ascii = ascii_prefix<BigEndian>(in + i, out + o);
-      i += 2 * ascii;
-      o += ascii;
-      if (ascii < 8) break;
-    }
     if (in_len - i < 2 || out_len - o < 6) return;
     const std::uint16_t unit = load_unit<BigEndian>(in + i);
+    if (unit < 0x80) {
+      // Only an ASCII unit tries the vector path, so text without ASCII
+      // pays nothing for it.
+      if (in_len - i >= 16 && out_len - o >= 8) {
+        const std::size_t ascii = ascii_prefix<BigEndian>(in + i, out + o);
+        i += 2 * ascii;
+        o += ascii;
+        continue;
+      }
+      out[o++] = static_cast<char>(unit);
+      i += 2;
+      continue;
+    }
     if (!is_lead_surrogate(unit) && !is_trail_surrogate(unit)) {
       i += 2;
-      o += put_utf8(out + o, unit);
+      o += machine::put_code_point(out + o, unit);
       continue;
     }
     if (is_trail_surrogate(unit)) {
