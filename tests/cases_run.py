@@ -2,7 +2,8 @@
 line per type name, added globs on their type's line), searches that cannot
 match anything and so print nothing, the engine choice, and every special
 output into a closed pipe (quiet, status 0) and into a full disk (a message,
-status 2)."""
+status 2); and files in other encodings, decoded to UTF-8 before they are
+searched."""
 
 from harness import Case
 
@@ -60,4 +61,15 @@ CASES = [
          stderr=b"zk: the literal \"\\n\" is not allowed in a regex\n\nConsider enabling multiline mode with the "
                 b"--multiline flag (or -U for short).\nWhen multiline mode is enabled, new line characters can be "
                 b"matched.\n", status=2),
+
+    # Input encodings: the file is decoded to UTF-8 before it is searched.
+    Case("a Japanese word in a Shift_JIS file, printed in UTF-8", ["-E", "sjis", "日本", "f"],
+         files={"f": b"\x93\xfa\x96\x7b\x8c\xea\n\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\nabc\n"},
+         stdout="日本語\n".encode()),
+    Case("the Shift_JIS bytes without -E do not match", ["日本", "f"],
+         files={"f": b"\x93\xfa\x96\x7b\x8c\xea\n"}, status=1),
+    Case("a line of EUC-KR counted", ["-E", "euc-kr", "-c", "가", "k"], files={"k": b"\xb0\xa1\xb3\xaa\nx\n"},
+         stdout=b"1\n"),
+    Case("a UTF-8 byte-order mark wins over -E", ["-E", "shift_jis", "日", "u"],
+         files={"u": b"\xef\xbb\xbf\xe6\x97\xa5\n"}, stdout="日\n".encode()),
 ]
