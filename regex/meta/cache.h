@@ -38,6 +38,7 @@ struct Cache {
     if (pikevm) bytes += pikevm->memory_usage();
     if (backtrack) bytes += backtrack->memory_usage();
     if (onepass) bytes += onepass->memory_usage();
+    if (hybrid) bytes += hybrid->memory_usage();
     return bytes;
   }
 };

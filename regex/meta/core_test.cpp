@@ -82,7 +82,7 @@ TEST(Core, EarliestSearchesOfLongHaystacksGoToThePikeVM) {
 }
 
 TEST(Core, SpansBeyondTheBacktrackersLimitGoToThePikeVM) {
-  Built b = core_of({"\\w+!"});
+  Built b = core_of({"\\w+!"}, Config().set_hybrid(false));
   const std::size_t max = wrappers::BoundedBacktrackerEngine::max_haystack_len_for(
       nfa::backtrack::Config::kDefaultVisitedCapacity, b.core->nfa().states_len());
   ASSERT_EQ(max, 2097152 / b.core->nfa().states_len() - 1);

@@ -1,6 +1,7 @@
 // The meta regex under every configuration available (default, backtracker
 // off, prefilters off, the lazy DFA off, no state limit for the dense DFA,
-// the one-pass DFA off, the All match kind) held against the PikeVM alone
+// the one-pass DFA off, the dense DFA off, a small lazy DFA cache, the All
+// match kind) held against the PikeVM alone
 // (every other engine and every prefilter off) and, for leftmost-first
 // searches, against the brute-force matcher that evaluates the HIRs
 // directly.
@@ -48,6 +49,8 @@ std::vector<Configuration> configurations(bool all) {
       {"hybrid off", Config().set_hybrid(false)},
       {"no DFA state limit", Config().set_dfa_state_limit(std::nullopt)},
       {"onepass off", Config().set_onepass(false)},
+      {"dfa off", Config().set_dfa(false)},
+      {"small lazy DFA cache", Config().set_dfa(false).set_hybrid_cache_capacity(4096)},
   };
   for (Configuration& c : out) c.config.set_match_kind(kind);
   return out;

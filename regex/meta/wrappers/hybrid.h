@@ -1,15 +1,21 @@
-// The lazy DFA pair behind the Core strategy. The lazy DFA does not exist in
-// this tree yet, so the wrapper is always absent and the Core falls through
-// to its other engines; the Core's steps are written against this
-// interface, and the engine plugs in behind it unchanged.
+// The lazy DFA pair behind the Core strategy: a forward lazy DFA that finds
+// where a match ends and a reverse one, over the reverse NFA, that finds
+// where it starts. Built only when the `hybrid` option is on; a build error
+// of either DFA (a cache capacity below the minimum, say) leaves the wrapper
+// absent and the Core uses its other engines. The searches return Quit or
+// GaveUp errors that the Core turns into a fallback.
+//
+// Immutable after build and shared by all threads; each search uses the
+// calling thread's `HybridCache`.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 
-#include "platform/fatal.h"
 #include "platform/result.h"
+#include "regex/hybrid/cache.h"
+#include "regex/hybrid/dfa.h"
 #include "regex/meta/prefilter/prefilter.h"
 #include "regex/meta/regex_info.h"
 #include "regex/nfa/nfa.h"
@@ -21,7 +27,13 @@
 namespace zk::regex::meta::wrappers {
 
 // The forward and reverse lazy DFA caches.
-struct HybridCache {};
+struct HybridCache {
+  hybrid::Cache forward;
+  hybrid::Cache reverse;
+
+  // The accounted bytes of both caches.
+  std::size_t memory_usage() const { return forward.memory_usage() + reverse.memory_usage(); }
+};
 
 // The reverse-inner strategy's reverse lazy DFA cache.
 struct ReverseHybridCache {};
@@ -32,35 +44,77 @@ class HybridEngine {
   using HalfResult = platform::Result<std::optional<util::MatchEnd>, util::MatchError>;
   using OverlapResult = platform::Result<void, util::MatchError>;
 
-  // Forward scan, then a reverse scan for the start when needed.
-  SearchResult try_search(HybridCache&, const util::SearchInput&) const { absent(); }
+  // Both DFAs under the meta settings, or none when either fails to build.
+  static std::optional<HybridEngine> new_(const RegexInfo& info, const std::optional<prefilter::Prefilter>& pre,
+                                          const nfa::thompson::NFA& forward, const nfa::thompson::NFA& reverse);
+
+  // Forward scan for the end, then (unless the match is empty or anchored
+  // at the span start) an anchored reverse scan from it for the start.
+  // Under the All kind this and the half search fail with GaveUp.
+  SearchResult try_search(HybridCache& cache, const util::SearchInput& input) const;
   // Forward scan only, with the UTF-8 split retry.
-  HalfResult try_search_half_fwd(HybridCache&, const util::SearchInput&) const { absent(); }
-  // Every pattern with a match in the span, into the set.
-  OverlapResult try_which_overlapping_matches(HybridCache&, const util::SearchInput&, util::PatternSet&) const {
-    absent();
+  HalfResult try_search_half_fwd(HybridCache& cache, const util::SearchInput& input) const;
+  // Every pattern with a match in the span, into the set (the first end
+  // only with `earliest`). Under leftmost-first it fails with GaveUp.
+  OverlapResult try_which_overlapping_matches(HybridCache& cache, const util::SearchInput& input,
+                                              util::PatternSet& patterns) const;
+
+  const hybrid::DFA& forward() const { return forward_; }
+  const hybrid::DFA& reverse() const { return reverse_; }
+
+  HybridCache create_cache() const { return HybridCache{hybrid::Cache(forward_), hybrid::Cache(reverse_)}; }
+  void reset_cache(HybridCache& cache) const {
+    cache.forward.reset(forward_);
+    cache.reverse.reset(reverse_);
   }
 
+  // "HybridEngine(Regex { forward: DFA { ... }, reverse: DFA { ... } })".
+  void append_debug(std::string& out) const;
+
  private:
-  [[noreturn]] static void absent() { platform::fatal_internal_error("lazy DFA searched while absent"); }
+  HybridEngine(hybrid::DFA forward, hybrid::DFA reverse, bool all_kind)
+      : forward_(std::move(forward)), reverse_(std::move(reverse)), all_kind_(all_kind) {}
+
+  hybrid::DFA forward_;
+  hybrid::DFA reverse_;
+  // Each search kind is answered by the DFAs only under the match kind
+  // whose answers are the PikeVM's: the full and half searches under
+  // leftmost-first (under All the DFAs find the last match end, but not
+  // which pattern and start the PikeVM reports there), which-patterns-match
+  // under All (under leftmost-first the DFA drops the states behind a match,
+  // and with them later matches the PikeVM still reports). The others fail
+  // with GaveUp at the span start, so the NFA engines answer.
+  bool all_kind_;
 };
 
 class Hybrid {
  public:
-  // The lazy DFA pair over the forward and reverse NFA; absent for now.
-  static Hybrid new_(const RegexInfo&, const std::optional<prefilter::Prefilter>&, const nfa::thompson::NFA&,
-                     const nfa::thompson::NFA&) {
-    return Hybrid();
-  }
+  // Absent.
+  Hybrid() = default;
 
-  const HybridEngine* get(const util::SearchInput&) const { return nullptr; }
-  bool is_some() const { return false; }
+  // The lazy DFA pair over the forward and reverse NFA when the `hybrid`
+  // option is on and both build.
+  static Hybrid new_(const RegexInfo& info, const std::optional<prefilter::Prefilter>& pre,
+                     const nfa::thompson::NFA& forward, const nfa::thompson::NFA& reverse);
+
+  // The engine whenever it exists; no test of the input.
+  const HybridEngine* get(const util::SearchInput&) const { return engine_ ? &*engine_ : nullptr; }
+  bool is_some() const { return engine_.has_value(); }
 
   // The forward and reverse caches; none without an engine.
-  std::optional<HybridCache> create_cache() const { return std::nullopt; }
-  void reset_cache(HybridCache&) const {}
+  std::optional<HybridCache> create_cache() const {
+    if (!engine_) return std::nullopt;
+    return engine_->create_cache();
+  }
+  void reset_cache(HybridCache& cache) const {
+    if (engine_) engine_->reset_cache(cache);
+  }
 
-  void append_debug(std::string& out) const { out += "Hybrid(None)"; }
+  // "Hybrid(None)" or "Hybrid(Some(HybridEngine(...)))".
+  void append_debug(std::string& out) const;
+
+ private:
+  std::optional<HybridEngine> engine_;
 };
 
 }  // namespace zk::regex::meta::wrappers
