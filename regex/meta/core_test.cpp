@@ -43,7 +43,8 @@ Built core_of(const std::vector<std::string>& patterns, const Config& config = C
 }
 
 TEST(Core, NameCacheLayoutAndReset) {
-  Built b = core_of({"(a)(b)?"});
+  // With the dense DFA off the lazy DFA exists.
+  Built b = core_of({"(a)(b)?"}, Config().set_dfa(false));
   ASSERT_TRUE(b.core);
   EXPECT_EQ(b.core->name(), "core");
   EXPECT_EQ(b.core->debug().rfind("Core { info: RegexInfo(", 0), 0u);
