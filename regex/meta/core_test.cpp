@@ -50,7 +50,9 @@ TEST(Core, NameCacheLayoutAndReset) {
   EXPECT_EQ(b.core->debug().rfind("Core { info: RegexInfo(", 0), 0u);
   Cache cache = b.core->create_cache();
   EXPECT_EQ(cache.captures.slots().size(), 6u);
-  EXPECT_FALSE(cache.pikevm || cache.backtrack || cache.hybrid || cache.revhybrid);
+  EXPECT_FALSE(cache.pikevm || cache.backtrack || cache.revhybrid);
+  // The lazy DFA's caches are made up front.
+  EXPECT_TRUE(cache.hybrid);
   // The one-pass cache is made with the cache: two explicit groups.
   ASSERT_TRUE(cache.onepass);
   EXPECT_EQ(cache.onepass->explicit_slots().size(), 4u);

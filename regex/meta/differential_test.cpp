@@ -201,3 +201,31 @@ TEST(MetaDifferential, ChosenPatterns) {
 
 }  // namespace
 }  // namespace zk::regex::meta
+namespace zk::regex::meta {
+namespace {
+
+// A byte class first and a Unicode class second: from a start inside a
+// code point the leftmost-first match (C3 alone) splits a character, the
+// UTF-8 retry moves the start on, and the reverse scan must start where the
+// retry did, not reach back to the longer match (C3 A9) of the first start.
+TEST(MetaDifferential, ReverseScanStartsWhereTheForwardRetryDid) {
+  std::vector<syntax::hir::Hir> hirs = {*nfa::testing::parse_hir("((?-u:c|[a\\xA9-\\xC3])|[\\x80-\\x{10FFFF}])"),
+                                        *nfa::testing::parse_hir("((?-u:\\b))")};
+  const std::string haystack("\xC3\xC3\xA9");
+  SearchInput input(haystack);
+  input.set_span({1, 3});
+  std::optional<Regex> want = build(hirs, testing::pikevm_only());
+  ASSERT_TRUE(want);
+  const std::optional<util::PatternMatch> expected = want->search(input);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(expected->span(), (util::SearchSpan{2, 3}));
+  for (const Configuration& c : configurations(false)) {
+    std::optional<Regex> got = build(hirs, c.config);
+    ASSERT_TRUE(got) << c.name;
+    const std::optional<util::PatternMatch> m = got->search(input);
+    EXPECT_EQ(m ? m->debug() : "none", expected->debug()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zk::regex::meta

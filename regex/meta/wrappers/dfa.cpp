@@ -4,6 +4,7 @@
 
 #include "platform/fatal.h"
 #include "regex/dfa/dense_search.h"
+#include "regex/util/utf8_retry.h"
 
 namespace zk::regex::meta::wrappers {
 
@@ -64,15 +65,25 @@ void DFA::append_debug(std::string& out) const {
 }
 
 DFAEngine::SearchResult DFAEngine::try_search(const SearchInput& input) const {
-  HalfResult forward = dfa::dense::find_fwd_checked(forward_, input);
+  HalfResult forward = dfa::dense::find_fwd(forward_, input);
+  // The UTF-8 retry may move the span start; the reverse scan starts its
+  // span where the retry that found the end did, as the NFA engines would.
+  std::size_t span_start = input.start();
+  if (forward.ok() && forward.value() && forward_.has_empty() && forward_.is_utf8()) {
+    forward = util::retry_utf8_split_fwd(input, *forward.value(), forward.value()->offset,
+                                         [&](const SearchInput& retry) {
+                                           span_start = retry.start();
+                                           return dfa::dense::find_fwd(forward_, retry);
+                                         });
+  }
   if (!forward.ok()) return std::move(forward).take_error();
   if (!forward.value()) return std::optional<PatternMatch>();
   const MatchEnd end = *forward.value();
-  if (end.offset == input.start()) return std::optional<PatternMatch>(PatternMatch(end.pattern, {end.offset, end.offset}));
+  if (end.offset == span_start) return std::optional<PatternMatch>(PatternMatch(end.pattern, {end.offset, end.offset}));
   if (input.anchored().is_anchored() || forward_.is_always_start_anchored()) {
-    return std::optional<PatternMatch>(PatternMatch(end.pattern, {input.start(), end.offset}));
+    return std::optional<PatternMatch>(PatternMatch(end.pattern, {span_start, end.offset}));
   }
-  SearchInput back = input.with_span({input.start(), end.offset});
+  SearchInput back = input.with_span({span_start, end.offset});
   back.set_anchored(util::AnchoredMode::yes());
   back.set_earliest(false);
   HalfResult reverse = dfa::dense::find_rev_checked(reverse_, back);
