@@ -16,8 +16,10 @@
 // file instead. Node's error recovery in Big5, EUC-JP, EUC-KR and Shift_JIS
 // differs wholesale from the standard's (it reads C1 bytes as code points and
 // takes or leaves trail bytes differently), so in those four the pairs the
-// index leaves unmapped are checked by the hand-made decoder tests only, and
-// their random strings are built of mapped pairs, ASCII and a cut-off lead.
+// index leaves unmapped are held to the standard's rule over the index file
+// instead, and their random strings are built of mapped pairs, ASCII and a
+// cut-off lead. Every byte of the single-byte encodings is also held to the
+// file, covering the bytes where Node departs and the encodings it lacks.
 //
 // Both tests skip, saying why, when node or npm (or the package) is missing.
 #include <algorithm>
@@ -239,20 +241,19 @@ const Divergence kDivergences[] = {
     {"gbk", "no four-byte sequences, a table of its own, and 0xFF as U+F8F5", {0xFF}, gbk_own_table},
     {"big5", "no HKSCS rows, no control pictures, F9FE, and 0x80 and 0xFF read as code points", {0x80, 0xFF},
      big5_rows},
-    {"euc-kr", "no extension rows, and 0x80..0xA0, 0xC9, 0xFE, 0xFF read alone",
-     {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F, 0x90,
-      0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 0xA0, 0xC9, 0xFE, 0xFF},
-     euc_kr_extension},
-    {"euc-jp", "0x80..0x8D, 0x90..0xA0 and 0xFF read alone as code points",
+    {"euc-kr", "no extension rows, and 0x80..0x8D and 0x90..0x9F read alone as code points",
      {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x90, 0x91, 0x92, 0x93,
-      0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 0xA0, 0xFF},
+      0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F},
+     euc_kr_extension},
+    {"euc-jp", "0x80..0x8D and 0x90..0x9F read alone as code points",
+     {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x90, 0x91, 0x92, 0x93,
+      0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F},
      nullptr},
     {"iso-2022-jp", "after a broken escape sequence it drops bytes the standard reads again, an escape ending a "
                     "pair gives no U+FFFD, one cut off by the end of input leaves nothing, and in the two-byte mode a "
                     "byte outside 0x21..0x7E takes the next with it; so only inputs with whole escape sequences and "
                     "whole pairs are compared", {}, nullptr},
-    {"shift_jis", "0x80 is U+FFFD, not U+0080; 0xA0 and 0xFD..0xFF read alone; 0x1A, 0x1C, 0x7F permuted",
-     {0x80, 0xA0, 0xFD, 0xFE, 0xFF, 0x1A, 0x1C, 0x7F}, nullptr},
+    {"shift_jis", "0x80 is U+FFFD, not U+0080; 0x1A, 0x1C, 0x7F permuted", {0x80, 0x1A, 0x1C, 0x7F}, nullptr},
 };
 
 // Encodings in which Node's recovery from an unmapped pair departs from the
@@ -352,6 +353,78 @@ std::string utf8_of(std::uint32_t cp) {
   std::uint8_t bytes[4];
   const std::size_t n = regex::syntax::utf8::encode_utf8(static_cast<char32_t>(cp), bytes);
   return std::string(reinterpret_cast<const char*>(bytes), n);
+}
+
+// Every byte of every single-byte encoding (the encodings whose index in the
+// file has 128 entries) and of x-user-defined decodes alone as the file says:
+// ASCII as itself, a null entry as U+FFFD. This covers the bytes where Node
+// departs from the index and the encodings Node lacks.
+TEST(IndexFile, EverySingleByteDecodesAsTheFileSays) {
+  const IndexFileOrReason& index = index_file();
+  if (!index.file) GTEST_SKIP() << index.reason;
+  const IndexFile& file = *index.file;
+  std::size_t encodings = 0;
+  for (std::size_t i = 0; i < kEncodingCount; ++i) {
+    const auto encoding = static_cast<Encoding>(i);
+    std::string name = label_of(encoding);
+    if (name == "iso-8859-8-i") name = "iso-8859-8";
+    const auto found = file.find(name);
+    const bool user_defined = encoding == Encoding::XUserDefined;
+    if (!user_defined && (found == file.end() || found->second.size() != 128)) continue;
+    ++encodings;
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      std::uint32_t expected = byte;
+      if (byte >= 0x80) expected = user_defined ? 0xF780 + byte - 0x80 : found->second[byte - 0x80];
+      if (expected == 0 && byte != 0) expected = 0xFFFD;
+      const std::string input(1, static_cast<char>(byte));
+      EXPECT_EQ(hex(decode_direct(encoding, input)), hex(utf8_of(expected)))
+          << "byte " << hex(input) << " as " << label_of(encoding);
+    }
+  }
+  EXPECT_EQ(encodings, 29u) << "single-byte encodings and x-user-defined";
+}
+
+// Big5, EUC-JP, EUC-KR and Shift_JIS, where Node's recovery departs: every
+// lead byte with every trail byte, then "A", decodes as the standard's rule
+// over the index file says: a pair the file maps gives its code point; any
+// other gives U+FFFD, and the trail is read again when it is ASCII.
+TEST(IndexFile, EveryPairOfTheFourDecodesByTheStandardsRule) {
+  const IndexFileOrReason& index = index_file();
+  if (!index.file) GTEST_SKIP() << index.reason;
+  const IndexFile& file = *index.file;
+  const std::string fffd = utf8_of(0xFFFD);
+  std::size_t failures = 0;
+  for (const Encoding encoding : {Encoding::Big5, Encoding::EucJp, Encoding::EucKr, Encoding::ShiftJis}) {
+    for (std::uint32_t lead = 0x81; lead <= 0xFE; ++lead) {
+      const bool is_lead = encoding == Encoding::ShiftJis ? in(lead, 0x81, 0x9F) || in(lead, 0xE0, 0xFC)
+                           : encoding == Encoding::EucJp  ? lead == 0x8E || in(lead, 0xA1, 0xFE)
+                                                          : true;
+      if (!is_lead) continue;
+      for (std::uint32_t trail = 0; trail <= 0xFF; ++trail) {
+        const auto l = static_cast<std::uint8_t>(lead);
+        const auto t = static_cast<std::uint8_t>(trail);
+        const std::string input{static_cast<char>(l), static_cast<char>(t), 'A'};
+        std::uint32_t cp = file_code_point(file, encoding, l, t);
+        if (encoding == Encoding::Big5 && cp == 0 && lead == 0x88 &&
+            (t == 0x62 || t == 0x64 || t == 0xA3 || t == 0xA5)) {
+          continue;  // the four pointers of two code points: hand-made cases
+        }
+        if (encoding == Encoding::EucJp && lead == 0x8E && in(t, 0xA1, 0xDF)) cp = 0xFF61 - 0xA1 + t;
+        if (encoding == Encoding::ShiftJis && (in(t, 0x40, 0x7E) || in(t, 0x80, 0xFC))) {
+          const std::uint32_t pointer = (lead - (lead < 0xA0 ? 0x81u : 0xC1u)) * 188 + t - (t < 0x7F ? 0x40u : 0x41u);
+          if (pointer >= 8836 && pointer <= 10715) cp = 0xE000 - 8836 + pointer;
+        }
+        const std::string expected =
+            cp != 0 ? utf8_of(cp) + "A" : fffd + (t < 0x80 ? std::string(1, static_cast<char>(t)) : "") + "A";
+        const std::string ours = decode_direct(encoding, input);
+        if (ours != expected && ++failures <= 10) {
+          ADD_FAILURE() << "input " << hex(input) << " as " << label_of(encoding) << ": expected " << hex(expected)
+                        << ", we give " << hex(ours);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0u);
 }
 
 struct Case {
