@@ -6,8 +6,8 @@
 //   the generator): every generated table must equal it pointer for pointer.
 // - Node's TextDecoder (ICU), for every encoding Node has: every byte alone,
 //   every lead and trail byte pair, the four-byte ranges of gb18030, escape
-//   sequences of ISO-2022-JP, random strings cut off anywhere, decoded whole
-//   and in random pieces with `stream: true`.
+//   sequences of ISO-2022-JP, UTF-16 surrogates, random strings cut off
+//   anywhere, decoded whole and in random pieces with `stream: true`.
 //
 // Node departs from the standard in known places (listed in kDivergences
 // with what each is). Where Node and the index data differ, the index data
@@ -462,6 +462,28 @@ std::string random_iso_2022_jp(std::mt19937_64& rng) {
   return out;
 }
 
+// UTF-16 code units, mostly ASCII and other BMP characters, often a lone or
+// paired surrogate, perhaps ending in half a unit.
+std::string random_utf16(bool big_endian, std::mt19937_64& rng) {
+  std::string out;
+  const std::size_t units = rng() % 20;
+  for (std::size_t i = 0; i < units; ++i) {
+    std::uint16_t unit = 0;
+    switch (rng() % 4) {
+      case 0: unit = static_cast<std::uint16_t>(0x20 + rng() % 0x5F); break;
+      case 1: unit = static_cast<std::uint16_t>(0x80 + rng() % 0xD780); break;
+      case 2: unit = static_cast<std::uint16_t>(0xD800 + rng() % 0x400); break;
+      default: unit = static_cast<std::uint16_t>(0xDC00 + rng() % 0x400); break;
+    }
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    out += big_endian ? high : low;
+    out += big_endian ? low : high;
+  }
+  if (rng() % 4 == 0) out += static_cast<char>(rng());
+  return out;
+}
+
 // A string of ASCII and pairs the index maps outside the divergences,
 // perhaps ending in a lone lead byte.
 std::string random_mapped(const IndexFile& file, Encoding encoding, std::mt19937_64& rng) {
@@ -491,7 +513,7 @@ std::vector<Case> make_cases(const IndexFile& file) {
                                Encoding::EucJp,  Encoding::ShiftJis, Encoding::EucKr};
   for (std::size_t i = 0; i < kEncodingCount; ++i) {
     const auto encoding = static_cast<Encoding>(i);
-    if (!has_decoder(encoding) || encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be) continue;
+    if (!has_decoder(encoding)) continue;
     for (int byte = 0; byte < 256; ++byte) cases.push_back({encoding, std::string(1, static_cast<char>(byte))});
     const bool two = std::find(std::begin(two_byte), std::end(two_byte), encoding) != std::end(two_byte);
     if (two) {
@@ -502,8 +524,10 @@ std::vector<Case> make_cases(const IndexFile& file) {
       }
     }
     for (int round = 0; round < 300; ++round) {
+      const bool utf16 = encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
       std::string input = node_recovers_apart(encoding)         ? random_mapped(file, encoding, rng)
                           : encoding == Encoding::Iso2022Jp ? random_iso_2022_jp(rng)
+                          : utf16 && round % 2 == 0         ? random_utf16(encoding == Encoding::Utf16Be, rng)
                                                             : random_bytes(rng, rng() % 40, false);
       if (!touches_divergence(encoding, input)) cases.push_back({encoding, std::move(input)});
     }
@@ -660,7 +684,7 @@ TEST(NodeTextDecoder, AgreesWhereNodeFollowsTheStandard) {
   }
   // Every encoding Node has is compared on many cases.
   for (const auto& [label, count] : compared) EXPECT_GT(count, 200u) << label;
-  EXPECT_GE(compared.size(), 34u) << "encodings compared";
+  EXPECT_GE(compared.size(), 36u) << "encodings compared";
   for (const auto& [label, count] : stream_throws) {
     EXPECT_TRUE(label == "gb18030" || label == "gbk") << "Node's streamed " << label << " decoding threw " << count
                                                       << " times";
