@@ -9,7 +9,8 @@
 // `memory_usage` beside its capacity, and its clear count.
 //
 // Outgrown: a pattern whose DFA has far more states than the 2 MiB cache
-// holds (a letter thirty bytes back), searched with the meta settings
+// holds (a letter thirty bytes before a NUL byte, which the text never
+// has, so the search runs until the cache gives up), with the meta settings
 // (three free clears, then ten bytes per state): the search clears, gives
 // up and reports where; the time is to that point.
 #include <benchmark/benchmark.h>
@@ -125,7 +126,7 @@ BENCHMARK(BM_AllMatches_Hybrid)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 
 // A DFA of some 2^30 states: it outgrows the cache, clears, and gives up.
 void BM_Outgrown_Hybrid(benchmark::State& state) {
-  const std::optional<nfa::thompson::NFA> nfa = compile("(?-u)[a-z][a-z_ ]{29}x");
+  const std::optional<nfa::thompson::NFA> nfa = compile("(?s-u)[a-z].{30}\\x00");
   if (!nfa) return state.SkipWithError("pattern does not compile");
   const std::optional<hybrid::DFA> dfa = build(*nfa);
   if (!dfa) return state.SkipWithError("DFA does not build");
