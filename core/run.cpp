@@ -1,8 +1,9 @@
 // Dispatch of a run, the exit-status rule, the standard-output stream and
 // the type listing.
 //
-// Searches and file listings go to their single-threaded drivers whatever
-// the thread count, after the no-pattern check, which needs no driver.
+// Searches and file listings go to their single-threaded drivers when the
+// record's thread count is 1 and to the parallel ones otherwise, searches
+// after the no-pattern check, which needs no driver.
 #include "core/run.h"
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include "cli/messages.h"
 #include "cli/trim.h"
 #include "core/documents.h"
+#include "core/list_files_parallel.h"
+#include "core/search_parallel.h"
 #include "core/serial.h"
 #include "platform/descriptor.h"
 #include "platform/fatal.h"
@@ -21,16 +24,6 @@
 
 namespace zk::core {
 namespace {
-
-printer::ColorChoice color_choice_of(ColorMode mode) {
-  switch (mode) {
-    case ColorMode::Never: return printer::ColorChoice::Never;
-    case ColorMode::Auto: return printer::ColorChoice::Auto;
-    case ColorMode::Always: return printer::ColorChoice::Always;
-    case ColorMode::Ansi: return printer::ColorChoice::Ansi;
-  }
-  platform::fatal_internal_error("colour mode out of range");
-}
 
 platform::Result<void, platform::Error> write_text(printer::StdoutStream& out, std::string_view text) {
   auto written = printer::write_all_to(out, printer::byte_span(text), [](std::size_t) {});
@@ -44,19 +37,28 @@ platform::Result<ExitStatus, platform::Error> run_search(const HighLevelArgs& ar
   if (args.patterns.empty() || (args.max_count && *args.max_count == 0)) {
     return exit_status(false, args.quiet, cli::errored());
   }
-  // Every thread count runs the single-threaded driver for now.
-  auto matched = search_serially(args, args.run_mode.search);
+  auto matched = args.threads == 1 ? search_serially(args, args.run_mode.search) : search_parallel(args);
   if (!matched.ok()) return std::move(matched).take_error();
   return exit_status(matched.value(), args.quiet, cli::errored());
 }
 
 platform::Result<ExitStatus, platform::Error> run_listing(const HighLevelArgs& args) {
-  auto matched = list_files_serially(args);
+  auto matched = args.threads == 1 ? list_files_serially(args) : list_files_parallel(args);
   if (!matched.ok()) return std::move(matched).take_error();
   return exit_status(matched.value(), args.quiet, cli::errored());
 }
 
 }  // namespace
+
+printer::ColorChoice color_choice_of(ColorMode mode) {
+  switch (mode) {
+    case ColorMode::Never: return printer::ColorChoice::Never;
+    case ColorMode::Auto: return printer::ColorChoice::Auto;
+    case ColorMode::Always: return printer::ColorChoice::Always;
+    case ColorMode::Ansi: return printer::ColorChoice::Ansi;
+  }
+  platform::fatal_internal_error("colour mode out of range");
+}
 
 ExitStatus exit_status(bool matched, bool quiet, bool errored) {
   if (matched && (quiet || !errored)) return 0;

@@ -17,6 +17,7 @@
 #include "core/parse_outcome.h"
 #include "platform/error.h"
 #include "platform/result.h"
+#include "printer/color.h"
 
 namespace zk::core {
 
@@ -32,6 +33,9 @@ platform::Result<ExitStatus, platform::Error> run(ParseOutcome outcome);
 // either --quiet was given or no error was reported; 2 when an error was
 // reported; 1 otherwise.
 ExitStatus exit_status(bool matched, bool quiet, bool errored);
+
+// The colour choice of the output writers for a record's colour mode.
+printer::ColorChoice color_choice_of(ColorMode mode);
 
 // Writes one line per file-type definition of `args` (in the record's
 // order): the name, ": " and the globs joined by ", ". Flushes at the end;

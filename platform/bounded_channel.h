@@ -35,6 +35,10 @@ struct Shared {
   std::deque<T> queue;
   std::size_t senders = 0;
   bool receiver_alive = true;
+  // Who is waiting: a value or a free place only wakes a waiting thread, so
+  // a channel that is neither empty nor full costs no wake-ups.
+  std::size_t waiting_senders = 0;
+  bool receiver_waiting = false;
 };
 
 }  // namespace channel_detail
@@ -69,11 +73,16 @@ class ChannelSender {
   // receiver is gone (before or while waiting); `value` is then destroyed.
   bool send(T value) {
     std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->not_full.wait(lock, [this] { return !shared_->receiver_alive || shared_->queue.size() < shared_->capacity; });
+    if (shared_->receiver_alive && shared_->queue.size() >= shared_->capacity) {
+      ++shared_->waiting_senders;
+      shared_->not_full.wait(lock, [this] { return !shared_->receiver_alive || shared_->queue.size() < shared_->capacity; });
+      --shared_->waiting_senders;
+    }
     if (!shared_->receiver_alive) return false;
     shared_->queue.push_back(std::move(value));
+    const bool wake = shared_->receiver_waiting;
     lock.unlock();
-    shared_->not_empty.notify_one();
+    if (wake) shared_->not_empty.notify_one();
     return true;
   }
 
@@ -125,13 +134,42 @@ class ChannelReceiver {
   // sender remains; nothing once every sender is gone and the queue is empty.
   std::optional<T> receive() {
     std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->not_empty.wait(lock, [this] { return !shared_->queue.empty() || shared_->senders == 0; });
+    if (shared_->queue.empty() && shared_->senders != 0) {
+      shared_->receiver_waiting = true;
+      shared_->not_empty.wait(lock, [this] { return !shared_->queue.empty() || shared_->senders == 0; });
+      shared_->receiver_waiting = false;
+    }
     if (shared_->queue.empty()) return std::nullopt;
     std::optional<T> value(std::move(shared_->queue.front()));
     shared_->queue.pop_front();
+    const bool wake = shared_->waiting_senders != 0;
     lock.unlock();
-    shared_->not_full.notify_one();
+    if (wake) shared_->not_full.notify_one();
     return value;
+  }
+
+  // Moves every queued value, oldest first, to the end of `into`, waiting
+  // as `receive` does; false (nothing moved) once every sender is gone and
+  // the queue is empty. One lock for many values: the receiver of a busy
+  // channel takes the lock once per batch, not once per value.
+  bool receive_all(std::deque<T>& into) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    if (shared_->queue.empty() && shared_->senders != 0) {
+      shared_->receiver_waiting = true;
+      shared_->not_empty.wait(lock, [this] { return !shared_->queue.empty() || shared_->senders == 0; });
+      shared_->receiver_waiting = false;
+    }
+    if (shared_->queue.empty()) return false;
+    if (into.empty()) {
+      into.swap(shared_->queue);
+    } else {
+      for (T& value : shared_->queue) into.push_back(std::move(value));
+      shared_->queue.clear();
+    }
+    const bool wake = shared_->waiting_senders != 0;
+    lock.unlock();
+    if (wake) shared_->not_full.notify_all();
+    return true;
   }
 
   // Gives up the receiver now: waiting and later sends fail, and what is

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,6 +44,22 @@ TEST(BoundedChannel, FirstInFirstOutThenClosedWhenEverySenderIsGone) {
   while (std::optional<std::string> value = receiver.receive()) received.push_back(*value);
   EXPECT_EQ(received, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_FALSE(receiver.receive().has_value()) << "a closed channel should stay closed";
+}
+
+TEST(BoundedChannel, ReceiveAllTakesEveryQueuedValueInOrder) {
+  auto [sender, receiver] = make_bounded_channel<int>(8);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(sender.send(i));
+  std::deque<int> batch{-1};
+  ASSERT_TRUE(receiver.receive_all(batch));
+  EXPECT_EQ(batch, (std::deque<int>{-1, 0, 1, 2, 3, 4})) << "values should follow what the batch held";
+  batch.clear();
+  ASSERT_TRUE(sender.send(5));
+  sender.release();
+  ASSERT_TRUE(receiver.receive_all(batch));
+  EXPECT_EQ(batch, (std::deque<int>{5}));
+  batch.clear();
+  EXPECT_FALSE(receiver.receive_all(batch)) << "a closed, drained channel should give no batch";
+  EXPECT_TRUE(batch.empty());
 }
 
 TEST(BoundedChannel, FullChannelMakesTheSenderWait) {
@@ -85,28 +102,42 @@ TEST(BoundedChannel, ReceiverEndWakesEveryWaitingSenderWithAFailure) {
   EXPECT_FALSE(sender.send(std::make_shared<int>(9))) << "a send after the receiver went should fail at once";
 }
 
+// Every value arrives once, each sender's in its own order, whether the
+// receiver takes one value at a time or whole batches.
 TEST(BoundedChannel, ManySendersThroughASmallChannel) {
   constexpr int kSenders = 8;
   constexpr int kEach = 4000;
-  auto [sender, receiver] = make_bounded_channel<std::pair<int, int>>(16);
-  std::vector<std::thread> threads;
-  for (int s = 0; s < kSenders; ++s) {
-    threads.emplace_back([copy = sender, s]() mutable {
-      for (int i = 0; i < kEach; ++i) EXPECT_TRUE(copy.send({s, i}));
-    });
+  for (const bool batches : {false, true}) {
+    auto [sender, receiver] = make_bounded_channel<std::pair<int, int>>(16);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < kSenders; ++s) {
+      threads.emplace_back([copy = sender, s]() mutable {
+        for (int i = 0; i < kEach; ++i) EXPECT_TRUE(copy.send({s, i}));
+      });
+    }
+    sender.release();
+    std::vector<int> next(kSenders, 0);
+    std::size_t total = 0;
+    std::deque<std::pair<int, int>> batch;
+    auto take = [&](const std::pair<int, int>& value) {
+      const auto [s, i] = value;
+      ASSERT_TRUE(s >= 0 && s < kSenders);
+      ASSERT_EQ(i, next[s]) << "sender " << s << "'s values came out of order (batches: " << batches << ")";
+      ++next[s];
+      ++total;
+    };
+    if (batches) {
+      while (receiver.receive_all(batch)) {
+        EXPECT_LE(batch.size(), 16u) << "a batch holds more than the channel can";
+        for (const auto& value : batch) take(value);
+        batch.clear();
+      }
+    } else {
+      while (std::optional<std::pair<int, int>> value = receiver.receive()) take(*value);
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(total, static_cast<std::size_t>(kSenders) * kEach) << "batches: " << batches;
   }
-  sender.release();
-  std::vector<int> next(kSenders, 0);
-  std::size_t total = 0;
-  while (std::optional<std::pair<int, int>> value = receiver.receive()) {
-    const auto [s, i] = *value;
-    ASSERT_TRUE(s >= 0 && s < kSenders);
-    ASSERT_EQ(i, next[s]) << "sender " << s << "'s values came out of order";
-    ++next[s];
-    ++total;
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(total, static_cast<std::size_t>(kSenders) * kEach);
 }
 
 }  // namespace

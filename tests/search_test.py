@@ -169,7 +169,12 @@ def test_exit_statuses():
             ("an error", ["foo", "missing"], (2, b"", MISSING)),
             ("a match and an error", ["foo", "a.txt", "missing"], (2, b"a.txt:foo\n", MISSING)),
             ("no match and an error", ["zzz", "a.txt", "missing"], (2, b"", MISSING)),
-            ("quiet: a match before an error stops the search", ["-q", "foo", "a.txt", "missing"], (0, b"", b"")),
+            ("quiet: a match before an error stops the search", ["-q", "-j1", "foo", "a.txt", "missing"],
+             (0, b"", b"")),
+            # On several threads every root is examined before any file is
+            # searched, so the missing one is reported first.
+            ("quiet on two threads: roots are examined first", ["-q", "-j2", "foo", "a.txt", "missing"],
+             (0, b"", MISSING)),
             ("quiet: an error before a match", ["-q", "foo", "missing", "a.txt"], (0, b"", MISSING)),
             ("quiet: an error and no match", ["-q", "zzz", "missing", "a.txt"], (2, b"", MISSING)),
             ("no messages still gives 2", ["--no-messages", "foo", "missing"], (2, b"", b"")),
