@@ -67,14 +67,24 @@ bool has_rules(const IgnoreNode& node) {
 }  // namespace
 
 IgnoreNode::~IgnoreNode() {
-  // Walk-directory nodes that only this node holds are unlinked one by one.
-  // Outer parents are left to ordinary release: other threads may still
-  // find them through the weak map, and their chain is as short as a path.
-  std::shared_ptr<const IgnoreNode> next = std::move(parent_);
-  while (next != nullptr && !next->is_outer_parent_ && next.use_count() == 1) {
-    std::shared_ptr<const IgnoreNode> above = std::move(next->parent_);
-    next = std::move(above);
+  // A chain of nodes is released without deep recursion: the outermost
+  // destructor on a thread drains a queue of parent references, and a node
+  // destroyed while it drains only queues its own parent. Each reference is
+  // dropped by the ordinary release, whose atomic count orders every other
+  // thread's reads of the node before its destruction; a node still held
+  // elsewhere merely loses one reference.
+  thread_local std::vector<std::shared_ptr<const IgnoreNode>> pending;
+  thread_local bool draining = false;
+  if (parent_ == nullptr) return;
+  pending.push_back(std::move(parent_));
+  if (draining) return;
+  draining = true;
+  while (!pending.empty()) {
+    std::shared_ptr<const IgnoreNode> next = std::move(pending.back());
+    pending.pop_back();
+    next.reset();
   }
+  draining = false;
 }
 
 DirListingHints DirListingHints::from_entries(std::span<const std::string_view> entry_names,

@@ -114,8 +114,7 @@ class IgnoreNode {
   IgnoreRuleSet gitignore_rules_ = IgnoreRuleSet::empty();
   IgnoreRuleSet exclude_rules_ = IgnoreRuleSet::empty();
   std::shared_ptr<const IgnoreTreeData> tree_;
-  // Mutable only so the destructor can unlink a chain iteratively.
-  mutable std::shared_ptr<const IgnoreNode> parent_;
+  std::shared_ptr<const IgnoreNode> parent_;
   bool is_outer_parent_ = false;
   bool outer_rules_present_ = false;
   bool marks_repository_ = false;

@@ -1,7 +1,9 @@
 // Outer parents built by many threads at once: walk roots with common
 // ancestors, added from twelve threads, get the same node for each shared
 // ancestor while the handles live, and their verdicts agree with one
-// thread's. Also run under ThreadSanitizer.
+// thread's. Handles of sibling directories read their shared ancestors and
+// are dropped on several threads at once, and a long chain of nodes is
+// released without deep recursion. Also run under ThreadSanitizer.
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,39 @@
 
 namespace zk::ignore {
 namespace {
+
+// Each thread reads up the chain from its own child of a shared directory,
+// then drops the child; whichever drops last releases the shared nodes,
+// which the others have just read.
+TEST(IgnoreTreeThreads, SiblingsReadAndReleaseTheirSharedAncestors) {
+  constexpr int kThreads = 8;
+  for (int round = 0; round < 50; ++round) {
+    std::vector<Ignore> children;
+    {
+      Ignore shared = IgnoreRootBuilder().build(std::nullopt);
+      for (int depth = 0; depth < 20; ++depth) shared = shared.enter_dir_unread("d" + std::to_string(depth));
+      for (int i = 0; i < kThreads; ++i) children.push_back(shared.enter_dir_unread("c" + std::to_string(i)));
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> depths(kThreads, 0);
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&children, &depths, i] {
+        Ignore child = std::move(children[i]);
+        for (const IgnoreNode* node = &child.node(); node != nullptr; node = node->parent_node()) ++depths[i];
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(depths[i], 22) << "thread " << i << ", round " << round;
+  }
+}
+
+// A chain far deeper than the stack could unwind recursively.
+TEST(IgnoreTreeThreads, LongChainIsReleasedWithoutDeepRecursion) {
+  Ignore handle = IgnoreRootBuilder().build(std::nullopt);
+  for (int depth = 0; depth < 300000; ++depth) handle = handle.enter_dir_unread("d");
+  handle = IgnoreRootBuilder().build(std::nullopt);  // drops the whole chain
+  EXPECT_EQ(handle.node().parent_node(), nullptr);
+}
 
 TEST(IgnoreTreeThreads, ManyThreadsAddParentsOfOneTree) {
   platform::testing::ScratchDirectory scratch("ignore_tree_threads");

@@ -78,8 +78,8 @@ def zk_ok(zk, args, cwd, env=None, status=0):
     """zk's standard output, after checking its status and empty stderr."""
     result = run_zk(zk, args, cwd, env)
     check(result.returncode == status and not result.stderr,
-          f"zk {' '.join(args)}: expected status {status} and no message, got {result.returncode} "
-          f"and {result.stderr[:300]!r}")
+          f"zk {' '.join(args)}: expected status {status} and no message, got {result.returncode} and:\n"
+          + result.stderr[:20000].decode("utf-8", "replace"))
     return result.stdout
 
 
@@ -213,6 +213,9 @@ def check_search_tree(zk, root):
     def stats_figures(args):
         out = lines_of(zk_ok(zk, args, root))
         figures = {}
+        if "" not in out:
+            check(False, f"zk {' '.join(args)} printed no summary")
+            return figures
         for line in out[out.index("") + 1:]:
             match = re.match(r"^(\d+) (matched lines|files contained matches|files searched|bytes printed|"
                              r"bytes searched|matches)$", line)
