@@ -203,21 +203,25 @@ bool gb18030_moved_codes(std::uint8_t lead, std::uint8_t trail) {
 }
 
 // Node's GBK has no four-byte sequences (a lead and a digit), and its table
-// maps these pairs apart from index gb18030 (private use where the index has
-// U+20AC, U+3000, U+1E3F, U+01F9, the A989..A995 symbols and the FE row's
-// ideographs), as well as the 18 codes above.
+// maps these pairs apart from index gb18030: A2E3, A3A0, A8BC, A8BF (U+20AC,
+// U+3000, U+1E3F, U+01F9 in the index), the A989..A995 symbols, and the FE
+// row's ideographs FE50..FE9F but the 13 codes both keep in private use.
+// (Its GBK follows the index on gb18030's 18 codes.)
 bool gbk_own_table(std::uint8_t lead, std::uint8_t trail) {
+  static const std::uint8_t kFeAlike[] = {0x51, 0x52, 0x53, 0x59, 0x61, 0x66, 0x67, 0x6C, 0x6D, 0x76, 0x7E, 0x90, 0x91};
   const unsigned code = (lead << 8) | trail;
-  return (in(lead, 0x81, 0xFE) && in(trail, 0x30, 0x39)) || gb18030_moved_codes(lead, trail) || code == 0xA2E3 || code == 0xA3A0 || code == 0xA8BC ||
-         code == 0xA8BF || (lead == 0xA9 && in(trail, 0x89, 0x95)) ||
-         (lead == 0xFE && in(trail, 0x50, 0xA0));
+  if (lead == 0xFE && in(trail, 0x50, 0x9F)) {
+    return std::find(std::begin(kFeAlike), std::end(kFeAlike), trail) == std::end(kFeAlike);
+  }
+  return (in(lead, 0x81, 0xFE) && in(trail, 0x30, 0x39)) || code == 0xA2E3 || code == 0xA3A0 || code == 0xA8BC ||
+         code == 0xA8BF || (lead == 0xA9 && in(trail, 0x89, 0x95));
 }
 
 // Big5: Node has none of the HKSCS rows (leads 0x87..0xA0, 0xC6 from
 // 0xC6A1, 0xC7, 0xC8, 0xFA..0xFE), giving private use or U+FFFD; it has no
 // control pictures at A3C0..A3E0; it maps F9FE to U+2593, not U+FFED.
 bool big5_rows(std::uint8_t lead, std::uint8_t trail) {
-  return in(lead, 0x81, 0xA0) || in(lead, 0xC6, 0xC8) || in(lead, 0xFA, 0xFE) ||
+  return in(lead, 0x81, 0xA0) || (lead == 0xC6 && trail >= 0xA1) || in(lead, 0xC7, 0xC8) || in(lead, 0xFA, 0xFE) ||
          (lead == 0xA3 && in(trail, 0xC0, 0xE0)) || (lead == 0xF9 && trail == 0xFE);
 }
 
