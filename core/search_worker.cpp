@@ -15,11 +15,9 @@ platform::Result<void, cli::CommandError> SearchWorkerBuilder::set_preprocessor(
     preprocessor_.reset();
     return {};
   }
-  if (!program->empty() && program->front() == '/') {
-    preprocessor_ = *program;
-    return {};
-  }
-  auto found = cli::search_path_for(*program);
+  // A name with "/" is a path (relative to the current directory unless it
+  // starts with "/"), so "--pre ./script" runs the script at hand.
+  auto found = cli::find_program_on_path(*program);
   if (!found.ok()) return std::move(found).take_error();
   preprocessor_ = std::move(found).value();
   return {};

@@ -112,11 +112,12 @@ class SearchWorkerBuilder {
  public:
   SearchWorkerBuilder();
 
-  // The preprocessor program: none clears it; an absolute path is used as
-  // it is; any other is joined to each directory of PATH in turn and the
-  // first runnable file wins. Fails with the lookup's error ("system PATH
-  // environment variable not found", "{program}: could not find executable
-  // in PATH"), leaving the setting unchanged.
+  // The preprocessor program: none clears it; a name containing "/" is used
+  // as it is (relative to the current directory unless absolute); any other
+  // is joined to each directory of PATH in turn and the first runnable file
+  // wins. Fails with the lookup's error ("system PATH environment variable
+  // not found", "{program}: could not find executable in PATH"), leaving the
+  // setting unchanged.
   platform::Result<void, cli::CommandError> set_preprocessor(const std::optional<std::string>& program);
   SearchWorkerBuilder& set_preprocessor_globs(ignore::OverrideGlobs globs) {
     preprocessor_globs_ = std::move(globs);

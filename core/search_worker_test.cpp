@@ -184,6 +184,9 @@ TEST_F(Worker, PreprocessorLookup) {
   auto missing = builder.set_preprocessor(std::string("zk-no-such-program"));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().display(), "zk-no-such-program: could not find executable in PATH");
+  // A name with "/" is a path, not looked up on PATH.
+  ASSERT_TRUE(builder.set_preprocessor(std::string("./tools/pre.sh")).ok());
+  EXPECT_EQ(builder.preprocessor(), std::optional<std::string>("./tools/pre.sh"));
   ASSERT_TRUE(builder.set_preprocessor(std::nullopt).ok());
   EXPECT_FALSE(builder.preprocessor().has_value());
 }

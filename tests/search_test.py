@@ -237,6 +237,10 @@ def test_preprocessor():
         check("pre: a failing program",
               (2, b"", f"zk: a.txt: preprocessor command failed: '\"{fail}\" \"a.txt\"': <stderr is empty>\n"
                         .encode()), (status, out, err))
+        # A program named by a relative path with "/" is taken from the
+        # current directory, not looked up on PATH.
+        check("pre: a relative path", (0, b"foo from a.txt\nfoo\n", b""),
+              fixture.zk("--pre", os.path.relpath(pre, fixture.dir), "foo", "a.txt"))
         # Standard input is never preprocessed.
         check("pre: standard input", (0, b"foo\n", b""), fixture.zk("--pre", pre, "foo", stdin=b"foo\n"))
     finally:
