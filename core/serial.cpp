@@ -55,14 +55,18 @@ platform::Result<bool, platform::Error> search_serially(const HighLevelArgs& arg
 
   bool matched = false;
   bool searched = false;
-  std::optional<platform::IoError> broken_pipe;
   std::unique_ptr<HaystackIterator> iterator = std::move(haystacks).value();
   while (std::optional<Haystack> haystack = iterator->next()) {
     searched = true;
     auto result = worker.search_to_stdout(*haystack);
     if (!result.ok()) {
       if (is_broken_pipe(result.error())) {
-        broken_pipe = std::move(result).take_error().error;
+        // The reader went away while this file's results were being
+        // written, most often in the middle of the first file: what it read
+        // counts as a match, as in the parallel search, where a file's
+        // result is known before its output is printed. An error reported
+        // before still makes the status 2.
+        matched = true;
         break;
       }
       cli::set_errored();
@@ -80,11 +84,6 @@ platform::Result<bool, platform::Error> search_serially(const HighLevelArgs& arg
   printer::StdoutStream& out = worker.printer().writer();
   if (total) (void)write_stats_summary(mode, *total, start, out);
   if (auto flushed = final_flush(out); !flushed.ok()) return std::move(flushed).take_error();
-  // The reader went away while results were being written, most often in
-  // the middle of a file whose matches it had begun to read: the run ends
-  // as every broken pipe does, quietly with status 0, rather than with the
-  // "no match" of a file whose search did not finish.
-  if (broken_pipe) return platform::make_err(platform::Error::from_io(std::move(*broken_pipe)));
   return matched;
 }
 

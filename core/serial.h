@@ -6,8 +6,8 @@
 // searcher, printer and worker, searches every haystack, reports a failed
 // one as "zk: {path}: {error}" and goes on, and stops at the first match
 // under --quiet without statistics, or quietly when standard output is a
-// broken pipe (whose error is then the search's, so that the program ends
-// with status 0 as for every broken pipe). The listing prints each
+// broken pipe (the file being printed then counts as matched, so the status
+// is 0 unless an error was reported before). The listing prints each
 // haystack's path. Both flush standard output at the end: a broken pipe
 // still ends quietly, any other failure is the driver's error, so output cut
 // short never ends with a success status.
@@ -21,7 +21,7 @@ namespace zk::core {
 
 // Searches every haystack of the record in output mode `mode`; whether any
 // matched, or the error of configuring the walk, building the matcher or the
-// worker, the final flush, or the broken pipe that ended the search.
+// worker, or of the final flush.
 platform::Result<bool, platform::Error> search_serially(const HighLevelArgs& args, SearchMode mode);
 
 // Prints the path of every haystack of the record; whether there was one,

@@ -289,6 +289,9 @@ def test_broken_pipe_and_full_disk():
         check("| head -1", (0, b""), fixture.zk_into_head("-j1", "foo"))
         check("| head -1 with --pre", (0, b""), fixture.zk_into_head("--pre", cat, "--sort", "path", "foo"))
         check("--files | head -1", (0, b""), fixture.zk_into_head("--files", "--sort", "path"))
+        # An error reported before the pipe closed still gives 2.
+        check("| head -1 after an error", (2, b"zk: missing: No such file or directory (os error 2)\n"),
+              fixture.zk_into_head("-j1", "foo", "missing", "f00.txt"))
         # Output small enough for the stream's buffer: only the final flush
         # meets the full disk.
         fixture.write("small.txt", "foo\n")
