@@ -42,14 +42,9 @@ FindResult find_rev_utf8(const DFA& dfa, const SearchInput& input, MatchEnd firs
 }
 
 OverlapResult find_overlapping_fwd_utf8(const DFA& dfa, const SearchInput& input, OverlappingSearchState& state) {
-  // Anchored or not, the search resumes past a match inside a code point:
-  // resuming keeps the anchored start, and a longer match of the same
-  // start may still end on a boundary.
-  while (state.current_match && !input.is_char_boundary(state.current_match->offset)) {
-    OverlapResult next = find_overlapping_fwd(dfa, input, state);
-    if (!next.ok()) return next;
-  }
-  return {};
+  return util::retry_utf8_split_overlapping(input, state, [&](const SearchInput& again, OverlappingSearchState& s) {
+    return find_overlapping_fwd(dfa, again, s);
+  });
 }
 
 FindResult find_fwd_checked(const DFA& dfa, const SearchInput& input) {

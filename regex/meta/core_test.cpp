@@ -369,5 +369,34 @@ TEST(CoreDense, LeftmostFirstPatternSetsAfterAQuitAreThePikeVMs) {
   EXPECT_EQ(set.debug(), "PatternSet { len: 2, capacity: 3, which: [1, 2] }");
 }
 
+TEST(CoreDense, AnchoredPatternSetsPassOverAMatchInsideACodePoint) {
+  // Pattern 0 matches empty at 0 and again at 1, inside the code point;
+  // pattern 1 ends at 4. Every engine must pass over the split match and
+  // go on to pattern 1, as the PikeVM does.
+  const std::vector<std::string> patterns{"(?-u:\\xF0)?", "(?-u:\\xF0\\x9F\\x98\\x80)"};
+  const Config engines[] = {Config(), Config().set_dfa(false), Config().set_dfa(false).set_hybrid(false)};
+  for (const Config& base : engines) {
+    Config config = base;
+    config.set_match_kind(util::MatchKind::All);
+    std::vector<syntax::hir::Hir> hirs;
+    for (const std::string& p : patterns) {
+      std::optional<syntax::hir::Hir> hir = nfa::testing::parse_hir(p);
+      ASSERT_TRUE(hir) << p;
+      hirs.push_back(std::move(*hir));
+    }
+    const syntax::hir::Hir* both[] = {&hirs[0], &hirs[1]};
+    auto built = Core::new_(RegexInfo(config, both), std::nullopt, both);
+    ASSERT_TRUE(built.ok());
+    const std::unique_ptr<Core>& core = built.value();
+    Cache cache = core->create_cache();
+    SearchInput input("\xF0\x9F\x98\x80");
+    input.set_anchored(util::AnchoredMode::yes());
+    util::PatternSet set(2);
+    core->which_overlapping_matches(cache, input, set);
+    EXPECT_EQ(set.debug(), "PatternSet { len: 2, capacity: 2, which: [0, 1] }")
+        << "dense " << core->has_dfa() << ", lazy " << core->has_hybrid();
+  }
+}
+
 }  // namespace
 }  // namespace zk::regex::meta

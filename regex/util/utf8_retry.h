@@ -101,18 +101,16 @@ auto retry_utf8_split_rev(const SearchInput& input, MatchEnd first, std::size_t 
 // `state.set_match(std::nullopt)` removes it; `search(input, state)`
 // continues the overlapping search from where it stopped and returns
 // `platform::Result<void, MatchError>`. With no match in the state the
-// retry does nothing; an anchored input drops a match inside a code point;
-// otherwise the search resumes until the state's match lies on a boundary,
-// no match is left, or an attempt fails.
+// retry does nothing; otherwise the search resumes until the state's match
+// lies on a boundary, no match is left, or an attempt fails. Anchored inputs
+// resume too: resuming keeps the anchored start, and a longer match of that
+// start may still end on a boundary (dropping the split match would end the
+// search and lose it, where the NFA engines pass over the split match).
 template <typename State, typename Search>
 platform::Result<void, MatchError> retry_utf8_split_overlapping(const SearchInput& input, State& state,
                                                                 Search&& search) {
   std::optional<MatchEnd> current = state.get_match();
   if (!current) return {};
-  if (input.anchored().is_anchored()) {
-    if (!input.is_char_boundary(current->offset)) state.set_match(std::nullopt);
-    return {};
-  }
   while (!input.is_char_boundary(current->offset)) {
     platform::Result<void, MatchError> next = search(input, state);
     if (!next.ok()) return next;

@@ -189,15 +189,18 @@ TEST(Utf8Retry, OverlappingWithoutMatchOrAtBoundaryDoesNothing) {
   EXPECT_EQ(boundary.searches, 0);
 }
 
-TEST(Utf8Retry, OverlappingAnchoredDropsASplitMatch) {
+TEST(Utf8Retry, OverlappingAnchoredResumesPastASplitMatch) {
+  // The anchored search goes on from the split match at 1 to the boundary
+  // at 3 instead of ending with no match.
   const Bytes h{0xE2, 0x82, 0xAC};
   SearchInput input(h);
   input.set_anchored(AnchoredMode::yes());
   OverlappingState state;
   state.match = at(1);
+  state.next = 2;
   ASSERT_TRUE(retry_utf8_split_overlapping(input, state, overlapping_empty).ok());
-  EXPECT_EQ(state.match, std::nullopt);
-  EXPECT_EQ(state.searches, 0);
+  EXPECT_EQ(state.match, at(3));
+  EXPECT_EQ(state.searches, 2);
 }
 
 TEST(Utf8Retry, OverlappingEndsWhenNoMatchIsLeftOrOnError) {
