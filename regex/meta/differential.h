@@ -60,12 +60,19 @@ inline Answers answers(const Regex& regex, const util::SearchInput& input, std::
     regex.search_slots(input, {});
     return out;
   }
+  // Under All every engine runs to the span's end and reports the last
+  // end it meets, so the half search's offset is compared even there.
+  const bool end_only = existence && !input.earliest();
   existence = existence || input.earliest();
   const std::optional<util::PatternMatch> m = regex.search(input);
   out.search = existence ? (m ? "some" : "none") : describe_match(m);
   const std::optional<util::MatchEnd> half = regex.find_end_for_searcher(input);
   out.half_found = half.has_value();
-  out.half = existence ? (half ? "some" : "none") : describe_end(half);
+  if (end_only) {
+    out.half = half ? "end " + std::to_string(half->offset) : "none";
+  } else {
+    out.half = existence ? (half ? "some" : "none") : describe_end(half);
+  }
   util::Captures caps = regex.create_captures();
   std::vector<util::Slot> slots(caps.slots().size(), 0);
   const std::optional<util::PatternID> pid = regex.search_slots(input, slots);
@@ -79,9 +86,11 @@ inline Answers answers(const Regex& regex, const util::SearchInput& input, std::
 // An empty text when `got` and `want` give the same answers to `input`,
 // else a description of the first difference.
 // `strict` is false for a regex that can match empty in UTF-8 mode.
-// `existence` compares only whether a match is found: with the All match
-// kind the engines agree on that, but a DFA reports the first pattern of
-// its last match state where the PikeVM reports the last one it met.
+// `existence` compares only whether a match is found (and the half
+// search's end): with the All match kind the engines agree on that, but a
+// DFA reports the first pattern of its last match state where the PikeVM
+// reports the last one it met, and the DFA pair's reverse scan reaches the
+// furthest start where the PikeVM keeps its last matching thread's.
 inline std::string compare(const Regex& got, const Regex& want, const util::SearchInput& input, std::size_t few,
                            bool strict, bool existence = false) {
   const Answers a = answers(got, input, few, strict, existence);
