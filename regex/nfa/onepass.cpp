@@ -446,8 +446,10 @@ bool DFA::looks_hold(std::uint32_t looks, std::span<const std::uint8_t> haystack
   return true;
 }
 
-bool DFA::try_match(const Cache& cache, const SearchInput& input, StateID state, std::size_t at,
-                    std::span<Slot> slots, std::optional<PatternID>& found) const {
+// Inlined into the search loop: a call there would spill the loop's
+// registers on every byte of a match state.
+[[gnu::always_inline]] inline bool DFA::try_match(const Cache& cache, const SearchInput& input, StateID state,
+                                                std::size_t at, std::span<Slot> slots, Attempts& attempts) const {
   const PatternEpsilons word{table_[(state.as_usize() << stride2_) + alphabet_len_]};
   const Epsilons eps = word.epsilons();
   if (eps.looks() != 0 && !looks_hold(eps.looks(), input.haystack(), at)) return false;
@@ -455,8 +457,8 @@ bool DFA::try_match(const Cache& cache, const SearchInput& input, StateID state,
   const PatternID pid = PatternID::new_unchecked(word.bits >> PatternEpsilons::kPatternShift);
   // Only the reported pattern's whole-match slots are set: an earlier
   // attempt of another pattern (match kind All) leaves nothing behind.
-  if (found && *found != pid) {
-    const std::size_t earlier = 2 * found->as_usize();
+  if (attempts.found && *attempts.found != pid) {
+    const std::size_t earlier = 2 * attempts.found->as_usize();
     if (earlier < slots.size()) slots[earlier] = 0;
     if (earlier + 1 < slots.size()) slots[earlier + 1] = 0;
   }
@@ -464,17 +466,19 @@ bool DFA::try_match(const Cache& cache, const SearchInput& input, StateID state,
   if (start_slot < slots.size()) slots[start_slot] = util::slot_of(input.start());
   if (start_slot + 1 < slots.size()) slots[start_slot + 1] = util::slot_of(at);
   if (slots.size() > first_explicit_slot_) {
-    const std::size_t caller_explicit = slots.size() - first_explicit_slot_;
-    std::span<Slot> out = slots.subspan(first_explicit_slot_);
-    std::copy_n(cache.explicit_slots_.begin(), cache.explicit_slot_len_, out.begin());
-    const std::size_t reach = std::min(kMaxExplicitSlots, caller_explicit);
-    for (std::uint32_t rest = eps.slots(); rest != 0; rest &= rest - 1) {
-      const auto i = static_cast<std::size_t>(std::countr_zero(rest));
-      if (i >= reach) break;
-      out[i] = util::slot_of(at);
+    // The caller's explicit slots become the cache's, then the slots this
+    // match state sets on its way to the match.
+    Slot* const out = slots.data() + first_explicit_slot_;
+    const Slot* const held = cache.explicit_slots_.data();
+    for (std::uint32_t rest = attempts.stale; rest != 0; rest &= rest - 1) {
+      const int i = std::countr_zero(rest);
+      out[i] = held[i];
     }
+    const std::uint32_t written = eps.slots() & attempts.used;
+    for (std::uint32_t rest = written; rest != 0; rest &= rest - 1) out[std::countr_zero(rest)] = util::slot_of(at);
+    attempts.stale = written;
   }
-  found = pid;
+  attempts.found = pid;
   return true;
 }
 
@@ -517,15 +521,16 @@ platform::Result<std::optional<PatternID>, util::MatchError> DFA::find_slots(Cac
   const bool stop_on_match = input.earliest();
   const bool leftmost_first = config_.get_match_kind() == util::MatchKind::LeftmostFirst;
   // Slot writes beyond the slots in use are dropped.
-  const std::uint64_t slot_mask = ((std::uint64_t{1} << used) - 1) << Epsilons::kSlotShift;
+  Attempts attempts;
+  attempts.used = static_cast<std::uint32_t>((std::uint64_t{1} << used) - 1);
+  const std::uint64_t slot_mask = std::uint64_t{attempts.used} << Epsilons::kSlotShift;
   Slot* const explicit_slots = cache.explicit_slots_.data();
-  std::optional<PatternID> found;
   const std::size_t end = input.end();
   std::size_t at = input.start();
   for (; at < end; ++at) {
     const std::uint64_t t = table[(state.as_usize() << stride2) + classes_.get(haystack[at])];
     if (state.as_u32() >= min_match) {
-      if (try_match(cache, input, state, at, slots, found) &&
+      if (try_match(cache, input, state, at, slots, attempts) &&
           (stop_on_match || (leftmost_first && ((t >> Transition::kMatchWinsBit) & 1)))) {
         break;
       }
@@ -534,13 +539,16 @@ platform::Result<std::optional<PatternID>, util::MatchError> DFA::find_slots(Cac
     if ((t & Epsilons::kMask) != 0) {
       const auto looks = static_cast<std::uint32_t>(t & Epsilons::kLookMask);
       if (looks != 0 && !looks_hold(looks, haystack, at)) break;
-      for (std::uint64_t rest = (t & slot_mask) >> Epsilons::kSlotShift; rest != 0; rest &= rest - 1) {
+      const auto written = static_cast<std::uint32_t>((t & slot_mask) >> Epsilons::kSlotShift);
+      attempts.stale |= written;
+      for (std::uint32_t rest = written; rest != 0; rest &= rest - 1) {
         explicit_slots[std::countr_zero(rest)] = util::slot_of(at);
       }
     }
     state = StateID::new_unchecked(t >> Transition::kStateShift);
   }
-  if (at == end && state.as_u32() >= min_match) try_match(cache, input, state, end, slots, found);
+  if (at == end && state.as_u32() >= min_match) try_match(cache, input, state, end, slots, attempts);
+  const std::optional<PatternID> found = attempts.found;
 
   if (found && nfa_.is_utf8() && nfa_.has_empty()) {
     // Like every other engine: a match may not end inside an encoded

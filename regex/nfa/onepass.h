@@ -258,9 +258,20 @@ class DFA {
 
   DFA(Config config, thompson::NFA nfa) : config_(std::move(config)), nfa_(std::move(nfa)) {}
 
+  // What the match attempts of one search have recorded.
+  struct Attempts {
+    std::optional<util::PatternID> found;
+    // The explicit slots the search uses, as a mask.
+    std::uint32_t used = 0;
+    // The explicit slots in which the caller's list may differ from the
+    // cache: written in the cache since the last recorded match, or set by
+    // that match's own pattern-epsilons. Only these are copied at the next
+    // match, which then leaves both lists alike everywhere else.
+    std::uint32_t stale = 0;
+  };
   // Tries a match in match state `state` at `at`; true when it holds.
   bool try_match(const Cache& cache, const util::SearchInput& input, util::StateID state, std::size_t at,
-                 std::span<util::Slot> slots, std::optional<util::PatternID>& found) const;
+                 std::span<util::Slot> slots, Attempts& attempts) const;
   // Whether every assertion of `looks` (bits of `Look` kinds) holds at `at`.
   bool looks_hold(std::uint32_t looks, std::span<const std::uint8_t> haystack, std::size_t at) const;
 
