@@ -30,12 +30,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/compile_nfa.h"
 #include "bench/text_haystack.h"
 #include "regex/nfa/backtrack.h"
-#include "regex/nfa/compiler.h"
 #include "regex/nfa/pikevm.h"
-#include "regex/syntax/ast/parser.h"
-#include "regex/syntax/hir/translate.h"
 
 namespace {
 
@@ -65,24 +63,6 @@ const std::vector<std::string_view>& lines() {
     return v;
   }();
   return out;
-}
-
-std::optional<nfa::thompson::NFA> compile(const std::string& pattern) {
-  auto text = syntax::ast::PatternText::from_utf8(pattern);
-  if (!text) return std::nullopt;
-  syntax::ast::Parser parser;
-  auto ast = parser.parse(*text);
-  if (!ast.ok()) return std::nullopt;
-  syntax::hir::Translator translator;
-  translator.utf8 = false;
-  auto hir = translator.translate(pattern, ast.value());
-  if (!hir.ok()) return std::nullopt;
-  nfa::thompson::Compiler compiler;
-  // Unicode off lets matches split code points: no UTF-8 mode then.
-  compiler.configure(nfa::thompson::Config().set_utf8(pattern.rfind("(?-u)", 0) != 0));
-  auto built = compiler.build_from_hirs(std::span(&hir.value(), 1));
-  if (!built.ok()) return std::nullopt;
-  return std::move(built).value();
 }
 
 const char* word_pattern(bool unicode) { return unicode ? "(\\w+)\\s+(\\w+)" : "(?-u)(\\w+)\\s+(\\w+)"; }
@@ -115,7 +95,7 @@ void each_line(benchmark::State& state, std::size_t slot_len, Find find) {
 
 void BM_Lines_Backtracker(benchmark::State& state) {
   const bool unicode = state.range(0) != 0;
-  const std::optional<nfa::thompson::NFA> nfa = compile(word_pattern(unicode));
+  const std::optional<nfa::thompson::NFA> nfa = zk::bench::compile_nfa(word_pattern(unicode));
   if (!nfa) return state.SkipWithError("pattern does not compile");
   const nfa::BoundedBacktracker bt(nfa::backtrack::Config(), *nfa);
   const nfa::PikeVM vm(nfa::pikevm::Config(), *nfa);
@@ -134,7 +114,7 @@ void BM_Lines_Backtracker(benchmark::State& state) {
 
 void BM_Lines_PikeVM(benchmark::State& state) {
   const bool unicode = state.range(0) != 0;
-  const std::optional<nfa::thompson::NFA> nfa = compile(word_pattern(unicode));
+  const std::optional<nfa::thompson::NFA> nfa = zk::bench::compile_nfa(word_pattern(unicode));
   if (!nfa) return state.SkipWithError("pattern does not compile");
   const nfa::PikeVM vm(nfa::pikevm::Config(), *nfa);
   nfa::pikevm::Cache cache = vm.create_cache();
@@ -239,7 +219,7 @@ const std::string& span_text(std::size_t which) {
 
 void BM_Span_PikeVM(benchmark::State& state) {
   const std::size_t which = static_cast<std::size_t>(state.range(0));
-  const std::optional<nfa::thompson::NFA> nfa = compile(kSpanCases[which].pattern);
+  const std::optional<nfa::thompson::NFA> nfa = zk::bench::compile_nfa(kSpanCases[which].pattern);
   if (!nfa) return state.SkipWithError("pattern does not compile");
   const nfa::PikeVM vm(nfa::pikevm::Config(), *nfa);
   nfa::pikevm::Cache cache = vm.create_cache();

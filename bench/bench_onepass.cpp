@@ -31,13 +31,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/compile_nfa.h"
 #include "bench/text_haystack.h"
 #include "regex/nfa/backtrack.h"
-#include "regex/nfa/compiler.h"
 #include "regex/nfa/onepass.h"
 #include "regex/nfa/pikevm.h"
-#include "regex/syntax/ast/parser.h"
-#include "regex/syntax/hir/translate.h"
 
 namespace {
 
@@ -60,21 +58,6 @@ const std::string& haystack() {
   return text;
 }
 
-std::optional<nfa::thompson::NFA> compile(const std::string& pattern) {
-  auto text = syntax::ast::PatternText::from_utf8(pattern);
-  if (!text) return std::nullopt;
-  syntax::ast::Parser parser;
-  auto ast = parser.parse(*text);
-  if (!ast.ok()) return std::nullopt;
-  syntax::hir::Translator translator;
-  auto hir = translator.translate(pattern, ast.value());
-  if (!hir.ok()) return std::nullopt;
-  nfa::thompson::Compiler compiler;
-  auto built = compiler.build_from_hirs(std::span(&hir.value(), 1));
-  if (!built.ok()) return std::nullopt;
-  return std::move(built).value();
-}
-
 // One span to search: a match start and the end of its line.
 struct Span {
   std::size_t start;
@@ -89,7 +72,7 @@ const std::vector<Span>& all_spans(std::size_t which) {
   static bool done[2] = {false, false};
   if (done[which]) return cache[which];
   done[which] = true;
-  const std::optional<nfa::thompson::NFA> nfa = compile(kPatterns[which]);
+  const std::optional<nfa::thompson::NFA> nfa = zk::bench::compile_nfa(kPatterns[which]);
   if (!nfa) return cache[which];
   const nfa::PikeVM vm(nfa::pikevm::Config(), *nfa);
   nfa::pikevm::Cache vcache = vm.create_cache();
@@ -156,7 +139,7 @@ void each_span(benchmark::State& state, std::size_t slot_len, Find find) {
 }
 
 void BM_Anchored_OnePass(benchmark::State& state) {
-  const std::optional<nfa::thompson::NFA> nfa = compile(kPatterns[state.range(0)]);
+  const std::optional<nfa::thompson::NFA> nfa = zk::bench::compile_nfa(kPatterns[state.range(0)]);
   if (!nfa) return state.SkipWithError("pattern does not compile");
   auto dfa = nfa::onepass::Builder::build(nfa::onepass::Config(), *nfa);
   if (!dfa.ok()) return state.SkipWithError(("not one-pass: " + dfa.error().debug()).c_str());
@@ -169,7 +152,7 @@ void BM_Anchored_OnePass(benchmark::State& state) {
 }
 
 void BM_Anchored_Backtracker(benchmark::State& state) {
-  const std::optional<nfa::thompson::NFA> nfa = compile(kPatterns[state.range(0)]);
+  const std::optional<nfa::thompson::NFA> nfa = zk::bench::compile_nfa(kPatterns[state.range(0)]);
   if (!nfa) return state.SkipWithError("pattern does not compile");
   const nfa::BoundedBacktracker bt(nfa::backtrack::Config(), *nfa);
   nfa::backtrack::Cache cache = bt.create_cache();
@@ -180,7 +163,7 @@ void BM_Anchored_Backtracker(benchmark::State& state) {
 }
 
 void BM_Anchored_PikeVM(benchmark::State& state) {
-  const std::optional<nfa::thompson::NFA> nfa = compile(kPatterns[state.range(0)]);
+  const std::optional<nfa::thompson::NFA> nfa = zk::bench::compile_nfa(kPatterns[state.range(0)]);
   if (!nfa) return state.SkipWithError("pattern does not compile");
   const nfa::PikeVM vm(nfa::pikevm::Config(), *nfa);
   nfa::pikevm::Cache cache = vm.create_cache();
