@@ -28,12 +28,12 @@
 #include <string>
 #include <string_view>
 
+#include "bench/compile_nfa.h"
+#include "bench/peer_all_matches.h"
 #include "bench/text_haystack.h"
 #include "regex/dfa/dense.h"
 #include "regex/dfa/dense_search.h"
 #include "regex/nfa/compiler.h"
-#include "regex/syntax/ast/parser.h"
-#include "regex/syntax/hir/translate.h"
 
 namespace {
 
@@ -60,23 +60,10 @@ const Pattern kPatterns[] = {
 };
 
 std::optional<nfa::thompson::NFA> compile(const std::string& pattern, bool reverse) {
-  auto text = syntax::ast::PatternText::from_utf8(pattern);
-  if (!text) return std::nullopt;
-  syntax::ast::Parser parser;
-  auto ast = parser.parse(*text);
-  if (!ast.ok()) return std::nullopt;
-  syntax::hir::Translator translator;
-  translator.utf8 = false;
-  auto hir = translator.translate(pattern, ast.value());
-  if (!hir.ok()) return std::nullopt;
   nfa::thompson::Config config;
   config.set_utf8(false).set_reverse(reverse);
   if (reverse) config.set_which_captures(nfa::thompson::CaptureSelection::None);
-  nfa::thompson::Compiler compiler;
-  compiler.configure(config);
-  auto built = compiler.build_from_hirs(std::span(&hir.value(), 1));
-  if (!built.ok()) return std::nullopt;
-  return std::move(built).value();
+  return zk::bench::compile_nfa(pattern, config);
 }
 
 std::optional<dfa::dense::DFA> build(const nfa::thompson::NFA& nfa, dfa::dense::Config config) {
@@ -132,64 +119,14 @@ BENCHMARK(BM_AllMatches_Dense)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-#ifdef ZK_BENCH_RE2
 void BM_AllMatches_RE2(benchmark::State& state) {
-  RE2::Options options;
-  options.set_encoding(RE2::Options::EncodingLatin1);
-  const RE2 re(kPatterns[state.range(0)].peers, options);
-  if (!re.ok()) return state.SkipWithError("pattern does not compile");
-  const std::string& text = haystack();
-  re2::StringPiece match;
-  std::size_t matches = 0;
-  for (auto _ : state) {
-    std::size_t at = 0;
-    while (at <= text.size() && re.Match(text, at, text.size(), RE2::UNANCHORED, &match, 1)) {
-      ++matches;
-      const std::size_t end = static_cast<std::size_t>(match.data() - text.data()) + match.size();
-      at = match.empty() ? end + 1 : end;
-    }
-  }
-  state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  zk::bench::all_matches_re2(state, kPatterns[state.range(0)].peers, haystack());
 }
-#else
-void BM_AllMatches_RE2(benchmark::State& state) { state.SkipWithError("RE2 (libre2-dev) is not installed"); }
-#endif
 BENCHMARK(BM_AllMatches_RE2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-#ifdef ZK_BENCH_PCRE2
 void BM_AllMatches_PCRE2_JIT(benchmark::State& state) {
-  const std::string pattern = kPatterns[state.range(0)].peers;
-  int error = 0;
-  PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error, &offset,
-                                   nullptr);
-  if (code == nullptr || pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
-    pcre2_code_free(code);
-    return state.SkipWithError("the second peer's JIT is not available");
-  }
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
-  const std::string& text = haystack();
-  const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-  std::size_t matches = 0;
-  for (auto _ : state) {
-    std::size_t at = 0;
-    while (at <= text.size() && pcre2_jit_match(code, subject, text.size(), at, 0, data, nullptr) > 0) {
-      ++matches;
-      const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
-      at = ov[1] == ov[0] ? ov[1] + 1 : ov[1];
-    }
-  }
-  pcre2_match_data_free(data);
-  pcre2_code_free(code);
-  state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  zk::bench::all_matches_pcre2_jit(state, kPatterns[state.range(0)].peers, haystack());
 }
-#else
-void BM_AllMatches_PCRE2_JIT(benchmark::State& state) {
-  state.SkipWithError("PCRE2 (libpcre2-dev) is not installed");
-}
-#endif
 BENCHMARK(BM_AllMatches_PCRE2_JIT)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // range(0): the pattern; range(1): the size limit of each DFA in bytes.

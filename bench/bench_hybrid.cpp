@@ -29,12 +29,11 @@
 #include <string>
 #include <string_view>
 
+#include "bench/compile_nfa.h"
 #include "bench/peer_all_matches.h"
 #include "bench/text_haystack.h"
 #include "regex/hybrid/search.h"
 #include "regex/nfa/compiler.h"
-#include "regex/syntax/ast/parser.h"
-#include "regex/syntax/hir/translate.h"
 
 namespace {
 
@@ -64,22 +63,9 @@ const Pattern kPatterns[] = {
 };
 
 std::optional<nfa::thompson::NFA> compile(const std::string& pattern) {
-  auto text = syntax::ast::PatternText::from_utf8(pattern);
-  if (!text) return std::nullopt;
-  syntax::ast::Parser parser;
-  auto ast = parser.parse(*text);
-  if (!ast.ok()) return std::nullopt;
-  syntax::hir::Translator translator;
-  translator.utf8 = false;
-  auto hir = translator.translate(pattern, ast.value());
-  if (!hir.ok()) return std::nullopt;
   nfa::thompson::Config config;
   config.set_utf8(false).set_which_captures(nfa::thompson::CaptureSelection::None);
-  nfa::thompson::Compiler compiler;
-  compiler.configure(config);
-  auto built = compiler.build_from_hirs(std::span(&hir.value(), 1));
-  if (!built.ok()) return std::nullopt;
-  return std::move(built).value();
+  return zk::bench::compile_nfa(pattern, config);
 }
 
 std::optional<hybrid::DFA> build(const nfa::thompson::NFA& nfa) {

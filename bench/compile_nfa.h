@@ -16,8 +16,10 @@
 
 namespace zk::bench {
 
-// The NFA of `pattern`, or none when it does not parse, translate or compile.
-inline std::optional<regex::nfa::thompson::NFA> compile_nfa(const std::string& pattern) {
+// The NFA of `pattern` built with `config`, or none when it does not parse,
+// translate or compile.
+inline std::optional<regex::nfa::thompson::NFA> compile_nfa(const std::string& pattern,
+                                                            const regex::nfa::thompson::Config& config) {
   namespace syntax = regex::syntax;
   namespace thompson = regex::nfa::thompson;
   auto text = syntax::ast::PatternText::from_utf8(pattern);
@@ -30,10 +32,16 @@ inline std::optional<regex::nfa::thompson::NFA> compile_nfa(const std::string& p
   auto hir = translator.translate(pattern, ast.value());
   if (!hir.ok()) return std::nullopt;
   thompson::Compiler compiler;
-  compiler.configure(thompson::Config().set_utf8(pattern.rfind("(?-u)", 0) != 0));
+  compiler.configure(config);
   auto built = compiler.build_from_hirs(std::span(&hir.value(), 1));
   if (!built.ok()) return std::nullopt;
   return std::move(built).value();
+}
+
+// The forward NFA of `pattern`, UTF-8 mode off exactly when it begins with
+// "(?-u)"; none when it does not parse, translate or compile.
+inline std::optional<regex::nfa::thompson::NFA> compile_nfa(const std::string& pattern) {
+  return compile_nfa(pattern, regex::nfa::thompson::Config().set_utf8(pattern.rfind("(?-u)", 0) != 0));
 }
 
 }  // namespace zk::bench
