@@ -21,6 +21,8 @@
 #include "regex/meta/core.h"
 #include "regex/meta/differential.h"
 #include "regex/meta/test_support.h"
+#include "regex/meta/wrappers/hybrid.h"
+#include "regex/nfa/compiler.h"
 #include "regex/nfa/testing/engines.h"
 #include "regex/nfa/testing/onepass_shapes.h"
 #include "regex/nfa/testing/random_patterns.h"
@@ -224,6 +226,58 @@ TEST(MetaDifferential, ReverseScanStartsWhereTheForwardRetryDid) {
     ASSERT_TRUE(got) << c.name;
     const std::optional<util::PatternMatch> m = got->search(input);
     EXPECT_EQ(m ? m->debug() : "none", expected->debug()) << c.name;
+  }
+}
+
+// Which-patterns-match under leftmost-first is answered by the lazy DFA,
+// except at a match inside a character of a regex that can match empty:
+// the NFA engines pass over such a match and keep its lower-priority
+// threads (here the one that matches empty at the end), which the DFA has
+// dropped, so the lazy DFA gives up there and the fallback answers.
+TEST(MetaDifferential, LazyDfaWhichPatternsUnderLeftmostFirst) {
+  struct Case {
+    const char* pattern;
+    std::string haystack;
+    const char* engine;  // the lazy DFA's answer
+  };
+  const Case cases[] = {
+      {"x*", "\x80", "MatchError(GaveUp { offset: 0 })"},
+      {"x*", "a\x80", "PatternSet { len: 1, capacity: 1, which: [0] }"},
+      {"[a-z]+ing", "sing", "PatternSet { len: 1, capacity: 1, which: [0] }"},
+      {"x*", "\xFF", "PatternSet { len: 1, capacity: 1, which: [0] }"},
+  };
+  for (const Case& c : cases) {
+    std::vector<syntax::hir::Hir> hirs = {*nfa::testing::parse_hir(c.pattern)};
+    std::vector<nfa::thompson::NFA> nfas;
+    for (bool reverse : {false, true}) {
+      nfa::thompson::Config nfa_config;
+      nfa_config.set_reverse(reverse);
+      if (reverse) nfa_config.set_which_captures(nfa::thompson::CaptureSelection::None);
+      nfa::thompson::Compiler compiler;
+      compiler.configure(nfa_config);
+      auto built = compiler.build_from_hirs(std::span<const syntax::hir::Hir>(hirs));
+      ASSERT_TRUE(built.ok()) << c.pattern;
+      nfas.push_back(std::move(built).value());
+    }
+    const std::optional<wrappers::HybridEngine> engine =
+        wrappers::HybridEngine::new_(RegexInfo(Config(), std::span<const syntax::hir::Hir>(hirs)), std::nullopt,
+                                     nfas[0], nfas[1]);
+    ASSERT_TRUE(engine) << c.pattern;
+    wrappers::HybridCache cache = engine->create_cache();
+    const SearchInput input(c.haystack);
+    util::PatternSet set(1);
+    const wrappers::HybridEngine::OverlapResult step = engine->try_which_overlapping_matches(cache, input, set);
+    const std::string got = step.ok() ? set.debug() : step.error().debug();
+    EXPECT_EQ(got, c.engine) << "lazy DFA, pattern " << c.pattern << " haystack " << nfa::testing::hex(c.haystack);
+
+    // Through the Core, the answer is the PikeVM's.
+    std::optional<Regex> want = build(hirs, testing::pikevm_only());
+    std::optional<Regex> lazy = build(hirs, Config().set_dfa(false));
+    ASSERT_TRUE(want && lazy) << c.pattern;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.haystack.data()),
+                                              c.haystack.size());
+    EXPECT_EQ(testing::compare_globs(*lazy, *want, bytes, false), "")
+        << "pattern " << c.pattern << " haystack " << nfa::testing::hex(c.haystack);
   }
 }
 

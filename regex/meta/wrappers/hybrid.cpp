@@ -97,11 +97,16 @@ HybridEngine::SearchResult HybridEngine::try_search(HybridCache& cache, const Se
 
 HybridEngine::OverlapResult HybridEngine::try_which_overlapping_matches(HybridCache& cache, const SearchInput& input,
                                                                         util::PatternSet& patterns) const {
-  if (!all_kind_) return platform::make_err(MatchError::gave_up(input.start()));
   hybrid::OverlappingSearchState state = hybrid::OverlappingSearchState::start();
   for (;;) {
     OverlapResult step = hybrid::find_overlapping_fwd(forward_, cache.forward, input, state);
-    if (step.ok() && state.current_match && needs_utf8_retry(forward_)) {
+    if (step.ok() && state.current_match && needs_utf8_retry(forward_) && !all_kind_) {
+      // Leftmost-first: the DFA has dropped the threads behind a match
+      // inside a character, which the NFA engines pass over and keep
+      // searching with; only the fallback answers such an input exactly.
+      const std::size_t offset = state.current_match->offset;
+      if (!input.is_char_boundary(offset)) return platform::make_err(MatchError::gave_up(offset));
+    } else if (step.ok() && state.current_match && needs_utf8_retry(forward_)) {
       if (input.anchored().is_anchored()) {
         // Dropping a match inside a character would end an anchored search
         // there and lose later matches: step past it instead.

@@ -55,7 +55,8 @@ class HybridEngine {
   // Forward scan only, with the UTF-8 split retry.
   HalfResult try_search_half_fwd(HybridCache& cache, const util::SearchInput& input) const;
   // Every pattern with a match in the span, into the set (the first end
-  // only with `earliest`). Under leftmost-first it fails with GaveUp.
+  // only with `earliest`). Under leftmost-first, a match inside a character
+  // of a regex that can match empty fails with GaveUp at that match.
   OverlapResult try_which_overlapping_matches(HybridCache& cache, const util::SearchInput& input,
                                               util::PatternSet& patterns) const;
 
@@ -77,13 +78,10 @@ class HybridEngine {
 
   hybrid::DFA forward_;
   hybrid::DFA reverse_;
-  // Each search kind is answered by the DFAs only under the match kind
-  // whose answers are the PikeVM's: the full and half searches under
-  // leftmost-first (under All the DFAs find the last match end, but not
-  // which pattern and start the PikeVM reports there), which-patterns-match
-  // under All (under leftmost-first the DFA drops the states behind a match,
-  // and with them later matches the PikeVM still reports). The others fail
-  // with GaveUp at the span start, so the NFA engines answer.
+  // The full and half searches are answered by the DFAs only under
+  // leftmost-first: under All the DFAs find the last match end, but not
+  // which pattern and start the PikeVM reports there, so they fail with
+  // GaveUp at the span start and the NFA engines answer.
   bool all_kind_;
 };
 
