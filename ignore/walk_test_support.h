@@ -24,6 +24,8 @@
 #include "ignore/parallel_walk.h"
 #include "ignore/walk.h"
 #include "platform/testing/command_lines.h"
+#include "platform/testing/mount_points.h"
+#include "platform/testing/unprivileged.h"
 
 namespace zk::ignore::testing {
 
@@ -76,49 +78,9 @@ inline std::string joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-// A mount point directly under /dev that is a directory holding entries,
-// from /proc/self/mountinfo; empty when there is none.
-inline std::string dev_mount_point() {
-  std::ifstream mounts("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers, source, point;
-    fields >> id >> parent >> numbers >> source >> point;
-    if (point.rfind("/dev/", 0) != 0 || point.find('/', 5) != std::string::npos) continue;
-    struct stat info = {};
-    if (::stat(point.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-    DirWalkBuilder builder;
-    builder.add_root(point);
-    builder.set_max_depth(1);
-    all_rules_off(builder);
-    if (serial_lines(builder).size() > 1) return point;
-  }
-  return "";
-}
+using platform::testing::dev_mount_point;
 
-// Runs `check` (empty string: passed; else the reason) as the current user,
-// or, under root, in a child process that has dropped to uid/gid 65534.
-inline void expect_passes_unprivileged(const std::function<std::string()>& check) {
-  if (::geteuid() != 0) {
-    EXPECT_EQ(check(), "");
-    return;
-  }
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
-    const std::string problem = check();
-    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
-    std::_Exit(problem.empty() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop to an unprivileged user";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged check failed (its reason is on standard error)";
-}
+using platform::testing::expect_passes_unprivileged;
 
 // Collects every result of a parallel walk as a line (see line_of), from
 // any worker, and counts the visitors it made.

@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/command_lines.h"
+#include "platform/testing/mount_points.h"
 #include "platform/testing/scratch_directory.h"
+#include "platform/testing/unprivileged.h"
 
 namespace zk::platform {
 namespace {
@@ -247,24 +249,7 @@ TEST_F(DirectoryTreeTest, UnreadableDirectoryIsYieldedThenItsError) {
     if (joined(order) != expected) return "expected order\n" + expected + "got\n" + joined(order);
     return "";
   };
-  if (::geteuid() != 0) {
-    EXPECT_EQ(check(), "");
-  } else {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
-      const std::string problem = check();
-      if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
-      std::_Exit(problem.empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop to an unprivileged user";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged walk failed (its reason is on standard error)";
-  }
+  testing::expect_passes_unprivileged(check);
   ::chmod((scratch_ / "locked").c_str(), 0755);
 }
 
@@ -321,24 +306,7 @@ TEST_F(DirectoryTreeTest, HazardsEndTheWalk) {
 // holds something is yielded but not entered when staying on the root's file
 // system, and entered otherwise.
 TEST(DirectoryTreeMounts, StaysOnTheRootsFileSystem) {
-  std::ifstream mounts("/proc/self/mountinfo");
-  std::string line;
-  std::string mount_point;
-  while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers, source, point;
-    fields >> id >> parent >> numbers >> source >> point;
-    if (point.rfind("/dev/", 0) == 0 && point.find('/', 5) == std::string::npos) {
-      struct stat info = {};
-      DirectoryTreeOptions children;
-      children.max_depth = 1;
-      const bool holds_entries = walk(point, children).entries.size() > 1;
-      if (::stat(point.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && holds_entries) {
-        mount_point = point;
-        break;
-      }
-    }
-  }
+  const std::string mount_point = testing::dev_mount_point();
   if (mount_point.empty()) GTEST_SKIP() << "no mount point directly under /dev that holds entries";
   DirectoryTreeOptions options;
   options.same_file_system = true;
