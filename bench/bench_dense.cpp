@@ -40,13 +40,6 @@ namespace {
 using namespace zk::regex;
 using util::SearchInput;
 
-constexpr std::size_t kLarge = std::size_t{256} << 20;
-
-const std::string& haystack() {
-  static const std::string text = zk::bench::text_haystack(kLarge);
-  return text;
-}
-
 struct Pattern {
   const char* ours;   // our syntax
   const char* peers;  // the same for both peers, bytes mode
@@ -89,7 +82,7 @@ void BM_AllMatches_Dense(benchmark::State& state) {
   const std::optional<dfa::dense::DFA> fwd = build(*forward, fwd_config);
   const std::optional<dfa::dense::DFA> rev = build(*reverse, rev_config);
   if (!fwd || !rev) return state.SkipWithError("DFA does not build");
-  const std::string& text = haystack();
+  const std::string& text = zk::bench::large_text_haystack();
   std::size_t matches = 0;
   for (auto _ : state) {
     SearchInput input(text);
@@ -120,12 +113,12 @@ BENCHMARK(BM_AllMatches_Dense)
     ->UseRealTime();
 
 void BM_AllMatches_RE2(benchmark::State& state) {
-  zk::bench::all_matches_re2(state, kPatterns[state.range(0)].peers, haystack());
+  zk::bench::all_matches_re2(state, kPatterns[state.range(0)].peers, zk::bench::large_text_haystack());
 }
 BENCHMARK(BM_AllMatches_RE2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AllMatches_PCRE2_JIT(benchmark::State& state) {
-  zk::bench::all_matches_pcre2_jit(state, kPatterns[state.range(0)].peers, haystack());
+  zk::bench::all_matches_pcre2_jit(state, kPatterns[state.range(0)].peers, zk::bench::large_text_haystack());
 }
 BENCHMARK(BM_AllMatches_PCRE2_JIT)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -29,15 +29,10 @@ namespace {
 
 using namespace zk::regex;
 
-const std::string& haystack() {
-  static const std::string text = zk::bench::text_haystack(256u << 20);
-  return text;
-}
-
 // 3,000 distinct words of the haystack, at least five letters long, joined
 // by "|".
 std::string word_alternation() {
-  const std::vector<std::string> words = zk::bench::distinct_words(haystack(), 3000, 5);
+  const std::vector<std::string> words = zk::bench::distinct_words(zk::bench::large_text_haystack(), 3000, 5);
   std::string out;
   for (const std::string& w : words) out += (out.empty() ? "" : "|") + w;
   return out;
@@ -67,7 +62,7 @@ void BM_AllMatches_zk(benchmark::State& state) {
   auto built = meta::Builder().build_many_from_strings(std::vector<std::string>{pattern});
   if (!built.ok()) return state.SkipWithError("the pattern did not build");
   const meta::Regex& regex = built.value();
-  const std::string& text = haystack();
+  const std::string& text = zk::bench::large_text_haystack();
   std::size_t matches = 0;
   for (auto _ : state) {
     util::SearchInput input(text);
@@ -90,7 +85,7 @@ void BM_AllMatches_RE2(benchmark::State& state) {
   options.set_max_mem(1 << 30);
   const RE2 re(pattern, options);
   if (!re.ok()) return state.SkipWithError("the first peer refused the pattern");
-  const std::string& text = haystack();
+  const std::string& text = zk::bench::large_text_haystack();
   std::size_t matches = 0;
   for (auto _ : state) {
     std::size_t at = 0;
@@ -141,7 +136,7 @@ struct Pcre2 {
 void BM_AllMatches_PCRE2_JIT(benchmark::State& state) {
   const Pcre2 re(pattern_of(static_cast<int>(state.range(0))));
   if (!re.ok()) return state.SkipWithError("the second peer's JIT is not available for the pattern");
-  const std::string& text = haystack();
+  const std::string& text = zk::bench::large_text_haystack();
   std::size_t matches = 0;
   for (auto _ : state) {
     std::size_t at = 0;

@@ -41,18 +41,12 @@ using namespace zk::regex;
 using util::SearchInput;
 using util::Slot;
 
-constexpr std::size_t kLarge = std::size_t{256} << 20;
 constexpr std::size_t kSpan = std::size_t{1} << 20;
-
-const std::string& haystack() {
-  static const std::string text = zk::bench::text_haystack(kLarge);
-  return text;
-}
 
 const std::vector<std::string_view>& lines() {
   static const std::vector<std::string_view> out = [] {
     std::vector<std::string_view> v;
-    const std::string& h = haystack();
+    const std::string& h = zk::bench::large_text_haystack();
     std::size_t start = 0;
     while (start < h.size()) {
       std::size_t end = h.find('\n', start);
@@ -90,7 +84,7 @@ void each_line(benchmark::State& state, std::size_t slot_len, Find find) {
     }
   }
   state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * haystack().size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * zk::bench::large_text_haystack().size()));
 }
 
 void BM_Lines_Backtracker(benchmark::State& state) {
@@ -146,7 +140,7 @@ void BM_Lines_RE2(benchmark::State& state) {
     }
   }
   state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * haystack().size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * zk::bench::large_text_haystack().size()));
 }
 
 #else
@@ -183,7 +177,7 @@ void BM_Lines_PCRE2_JIT(benchmark::State& state) {
   pcre2_match_data_free(data);
   pcre2_code_free(code);
   state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * haystack().size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * zk::bench::large_text_haystack().size()));
 }
 #else
 void BM_Lines_PCRE2_JIT(benchmark::State& state) {
@@ -206,7 +200,7 @@ const std::string& span_text(std::size_t which) {
   static std::string texts[2];
   std::string& text = texts[which];
   if (text.empty()) {
-    text = haystack().substr(0, kSpan);
+    text = zk::bench::large_text_haystack().substr(0, kSpan);
     // No address in the text itself: the planted one is the only match.
     for (char& c : text) {
       if (c == '@') c = ' ';

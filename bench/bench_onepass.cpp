@@ -43,7 +43,6 @@ using namespace zk::regex;
 using util::SearchInput;
 using util::Slot;
 
-constexpr std::size_t kLarge = std::size_t{256} << 20;
 constexpr std::size_t kHot = std::size_t{1} << 20;
 
 // The peers' syntax is the same for these patterns.
@@ -52,11 +51,6 @@ const char* const kPatterns[] = {
     "([0-9]+)[-.:/]([0-9]+)(?:[-.:/]([0-9]+))?",
 };
 const char* const kShapeNames[] = {"key_value", "date"};
-
-const std::string& haystack() {
-  static const std::string text = zk::bench::text_haystack(kLarge);
-  return text;
-}
 
 // One span to search: a match start and the end of its line.
 struct Span {
@@ -77,7 +71,7 @@ const std::vector<Span>& all_spans(std::size_t which) {
   const nfa::PikeVM vm(nfa::pikevm::Config(), *nfa);
   nfa::pikevm::Cache vcache = vm.create_cache();
   std::vector<Slot> slots(2, 0);
-  const std::string& h = haystack();
+  const std::string& h = zk::bench::large_text_haystack();
   std::size_t line_start = 0;
   while (line_start < h.size()) {
     std::size_t line_end = h.find('\n', line_start);
@@ -121,7 +115,7 @@ void each_span(benchmark::State& state, std::size_t slot_len, Find find) {
   const std::size_t which = static_cast<std::size_t>(state.range(0));
   const std::vector<Span>& all = spans(state);
   if (all.empty()) return state.SkipWithError("no match in the haystack");
-  const std::string& h = haystack();
+  const std::string& h = zk::bench::large_text_haystack();
   std::vector<Slot> slots(slot_len, 0);
   std::size_t matched = 0;
   for (auto _ : state) {
@@ -180,7 +174,7 @@ void BM_Anchored_RE2(benchmark::State& state) {
   std::vector<re2::StringPiece> subs(static_cast<std::size_t>(groups));
   const std::vector<Span>& all = spans(state);
   if (all.empty()) return state.SkipWithError("no match in the haystack");
-  const std::string& h = haystack();
+  const std::string& h = zk::bench::large_text_haystack();
   std::size_t matched = 0;
   for (auto _ : state) {
     for (const Span& s : all) {
@@ -210,7 +204,7 @@ void BM_Anchored_PCRE2_JIT(benchmark::State& state) {
   }
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
   const std::vector<Span>& all = spans(state);
-  const std::string& h = haystack();
+  const std::string& h = zk::bench::large_text_haystack();
   std::size_t matched = 0;
   for (auto _ : state) {
     for (const Span& s : all) {

@@ -67,4 +67,11 @@ inline std::vector<std::string> distinct_words(const std::string& text, std::siz
   return words;
 }
 
+// The 256 MiB text haystack of the regex engine benchmarks, made once per
+// process on first use.
+inline const std::string& large_text_haystack() {
+  static const std::string text = text_haystack(std::size_t{256} << 20);
+  return text;
+}
+
 }  // namespace zk::bench
