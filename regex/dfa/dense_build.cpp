@@ -1,7 +1,7 @@
 // Building a dense DFA from a Thompson NFA: the quit set and byte classes,
 // the powerset construction run to completion over the shared state keys,
-// then the shuffle that puts the special states first, acceleration, and the
-// universal starts.
+// then the shuffle that puts the special states first, minimisation when
+// asked for, acceleration, and the universal starts.
 //
 // The determiniser expands every state once per byte class (never per
 // byte): a stack of states still to expand, one scratch key buffer, and a
@@ -14,6 +14,7 @@
 #include "platform/fatal.h"
 #include "regex/dfa/dense.h"
 #include "regex/dfa/determinize.h"
+#include "regex/dfa/minimize.h"
 
 namespace zk::regex::dfa::dense {
 
@@ -231,6 +232,7 @@ platform::Result<DFA, BuildError> Builder::build_from_nfa(const nfa::thompson::N
                             config_.get_determinize_size_limit());
   platform::Result<void, BuildError> built = determinizer.run(config_.get_starts(), config_.get_starts_for_each_pattern());
   if (!built.ok()) return std::move(built).take_error();
+  if (config_.get_minimize()) Minimizer(dfa).run();
   if (config_.get_accelerate()) dfa.accelerate();
   if (!config_.get_specialize_start_states()) {
     dfa.special_mut().strip_starts();

@@ -5,7 +5,8 @@
 // greedy and lazy repetitions) are compiled forward and reversed, in UTF-8
 // mode or not, with the line terminator \n or the word byte "a", and built
 // into dense DFAs with and without acceleration, with and without start
-// states kept special, with and without a prefix prefilter. Every span of
+// states kept special, with and without a prefix prefilter, minimised in
+// every other round (all but the unaccelerated reference). Every span of
 // a random haystack is searched in every anchored mode (unanchored,
 // anchored, each pattern and one beyond the count): the forward end, the
 // reverse start from that end, the earliest answer and the set of patterns
@@ -49,24 +50,12 @@ std::string show(const std::optional<util::MatchEnd>& m) {
   return "p" + std::to_string(m->pattern.as_usize()) + " at " + std::to_string(m->offset);
 }
 
-std::optional<DFA> build(const nfa::thompson::NFA& nfa, dense::Config config, const std::string& where) {
-  config.set_unicode_word_boundary(true).set_dfa_size_limit(std::size_t{1} << 20);
-  dense::Builder builder;
-  builder.configure(config);
-  platform::Result<DFA, dense::BuildError> dfa = builder.build_from_nfa(nfa);
-  if (!dfa.ok()) {
-    EXPECT_EQ(dfa.error().kind(), dense::BuildError::Kind::DFAExceededSizeLimit) << dfa.error().debug() << where;
-    return std::nullopt;
-  }
-  testing::expect_consistent(dfa.value(), where);
-  return std::move(dfa).value();
-}
-
 struct Case {
   std::vector<syntax::hir::Hir> hirs;
   bool utf8;
   std::uint8_t terminator;
   bool accelerate_and_prefilter;
+  bool minimize;
 };
 
 // Searches compared, and those of them with a match: the test must not pass
@@ -82,6 +71,7 @@ void run_case(const Case& c, nfa::testing::RandomPatterns& random, Counts& count
   for (const syntax::hir::Hir& h : c.hirs) where += " " + syntax::hir::debug(h);
   where += c.utf8 ? " (UTF-8)" : " (bytes)";
   where += " terminator " + std::to_string(c.terminator);
+  if (c.minimize) where += " minimised";
   std::optional<nfa::thompson::NFA> forward = testing::nfa_of(c.hirs, false, c.terminator, c.utf8);
   std::optional<nfa::thompson::NFA> reverse = testing::nfa_of(c.hirs, true, c.terminator, c.utf8);
   if (!forward || !reverse) return;
@@ -93,18 +83,18 @@ void run_case(const Case& c, nfa::testing::RandomPatterns& random, Counts& count
     specialize = specialize || pre.has_value();
     fwd_config.set_prefilter(std::move(pre));
   }
-  fwd_config.set_starts_for_each_pattern(true).set_specialize_start_states(specialize);
+  fwd_config.set_starts_for_each_pattern(true).set_specialize_start_states(specialize).set_minimize(c.minimize);
   dense::Config plain_config;
   plain_config.set_starts_for_each_pattern(true).set_accelerate(false);
   dense::Config rev_config;
-  rev_config.set_starts(StartSupport::Anchored).set_match_kind(MatchKind::All);
+  rev_config.set_starts(StartSupport::Anchored).set_match_kind(MatchKind::All).set_minimize(c.minimize);
   dense::Config all_config;
-  all_config.set_match_kind(MatchKind::All).set_starts_for_each_pattern(true);
+  all_config.set_match_kind(MatchKind::All).set_starts_for_each_pattern(true).set_minimize(c.minimize);
 
-  std::optional<DFA> fwd = build(*forward, fwd_config, where);
-  std::optional<DFA> plain = build(*forward, plain_config, where);
-  std::optional<DFA> rev = build(*reverse, rev_config, where);
-  std::optional<DFA> all = build(*forward, all_config, where);
+  std::optional<DFA> fwd = testing::build_limited(*forward, fwd_config, where);
+  std::optional<DFA> plain = testing::build_limited(*forward, plain_config, where);
+  std::optional<DFA> rev = testing::build_limited(*reverse, rev_config, where);
+  std::optional<DFA> all = testing::build_limited(*forward, all_config, where);
   if (!fwd || !plain || !rev || !all) return;
 
   nfa::PikeVM leftmost(nfa::pikevm::Config(), *forward);
@@ -117,69 +107,60 @@ void run_case(const Case& c, nfa::testing::RandomPatterns& random, Counts& count
 
   for (int h = 0; h < 4; ++h) {
     const std::string haystack = random.haystack(10);
-    for (std::size_t start = 0; start <= haystack.size(); ++start) {
-      for (std::size_t end = start; end <= haystack.size(); ++end) {
-        for (std::size_t mode = 0; mode < patterns + 3; ++mode) {
-          SearchInput input(haystack);
-          input.set_span({start, end});
-          if (mode == 1) input.set_anchored(AnchoredMode::yes());
-          if (mode >= 2) input.set_anchored(AnchoredMode::pattern(PatternID::new_unchecked(mode - 2)));
-          const std::string at = where + "\nhaystack: " + nfa::testing::hex(haystack) + "\ninput: " + input.debug();
-
-          std::vector<util::Slot> slots(2 * patterns, 0);
-          const std::optional<util::MatchEnd> expected = leftmost.find_slots(cache, input, slots);
-          const dense::FindResult got = dense::find_fwd_checked(*fwd, input);
-          const dense::FindResult unaccelerated = dense::find_fwd_checked(*plain, input);
-          // Skips pass over no quit byte, but a prefilter may skip past one.
-          if (!got.ok()) {
-            ASSERT_FALSE(unaccelerated.ok()) << "only the accelerated DFA quit" << at;
-            continue;
-          }
-          if (unaccelerated.ok()) {
-            ASSERT_EQ(show(got), show(unaccelerated)) << "accelerated against not" << at;
-          }
-          ASSERT_EQ(show(got), show(expected)) << "forward" << at;
-          ++counts.compared;
-          if (expected) ++counts.matched;
-
-          SearchInput earliest = input;
-          earliest.set_earliest(true);
-          const dense::FindResult first = dense::find_fwd_checked(*fwd, earliest);
-          ASSERT_TRUE(first.ok()) << at;
-          const std::optional<util::MatchEnd> vm_first = leftmost.find_slots(cache, earliest, {});
-          ASSERT_EQ(first.value().has_value(), vm_first.has_value()) << "earliest" << at;
-
-          if (expected && !input.anchored().is_anchored()) {
-            const std::size_t match_start = slots[2 * expected->pattern.as_usize()] - 1;
-            SearchInput back = input;
-            back.set_span({start, expected->offset});
-            back.set_anchored(AnchoredMode::yes());
-            const dense::FindResult found = dense::find_rev_checked(*rev, back);
-            // The forward search may have skipped a quit byte with its prefilter.
-            if (!found.ok()) {
-              ASSERT_FALSE(rev->quitset().is_empty()) << "reverse quit without quit bytes" << at;
-              continue;
-            }
-            // A start inside a code point whose own preferred match was an
-            // empty split is dropped by the reverse retry; the engine
-            // wrapper hands such a search to the fallback engines.
-            if (!found.value() && forward->is_utf8() && forward->has_empty()) continue;
-            ASSERT_TRUE(found.value()) << "reverse found nothing" << at;
-            ASSERT_EQ(found.value()->offset, match_start) << "reverse start" << at;
-            ++counts.reversed;
-          }
-
-          util::PatternSet want(patterns);
-          all_vm.which_patterns_match(all_cache, input, want);
-          util::PatternSet have(patterns);
-          if (!all->which_overlapping_matches(input, have).ok()) continue;
-          std::string want_text, have_text;
-          for (PatternID p : want.iter()) want_text += std::to_string(p.as_usize()) + " ";
-          for (PatternID p : have.iter()) have_text += std::to_string(p.as_usize()) + " ";
-          ASSERT_EQ(have_text, want_text) << "overlapping pattern set" << at;
-        }
+    testing::for_each_input(haystack, patterns, where, [&](const SearchInput& input, const std::string& at) {
+      std::vector<util::Slot> slots(2 * patterns, 0);
+      const std::optional<util::MatchEnd> expected = leftmost.find_slots(cache, input, slots);
+      const dense::FindResult got = dense::find_fwd_checked(*fwd, input);
+      const dense::FindResult unaccelerated = dense::find_fwd_checked(*plain, input);
+      // Skips pass over no quit byte, but a prefilter may skip past one.
+      if (!got.ok()) {
+        ASSERT_FALSE(unaccelerated.ok()) << "only the accelerated DFA quit" << at;
+        return;
       }
-    }
+      if (unaccelerated.ok()) {
+        ASSERT_EQ(show(got), show(unaccelerated)) << "accelerated against not" << at;
+      }
+      ASSERT_EQ(show(got), show(expected)) << "forward" << at;
+      ++counts.compared;
+      if (expected) ++counts.matched;
+
+      SearchInput earliest = input;
+      earliest.set_earliest(true);
+      const dense::FindResult first = dense::find_fwd_checked(*fwd, earliest);
+      ASSERT_TRUE(first.ok()) << at;
+      const std::optional<util::MatchEnd> vm_first = leftmost.find_slots(cache, earliest, {});
+      ASSERT_EQ(first.value().has_value(), vm_first.has_value()) << "earliest" << at;
+
+      if (expected && !input.anchored().is_anchored()) {
+        const std::size_t match_start = slots[2 * expected->pattern.as_usize()] - 1;
+        SearchInput back = input;
+        back.set_span({input.start(), expected->offset});
+        back.set_anchored(AnchoredMode::yes());
+        const dense::FindResult found = dense::find_rev_checked(*rev, back);
+        // The forward search may have skipped a quit byte with its prefilter.
+        if (!found.ok()) {
+          ASSERT_FALSE(rev->quitset().is_empty()) << "reverse quit without quit bytes" << at;
+          return;
+        }
+        // A start inside a code point whose own preferred match was an
+        // empty split is dropped by the reverse retry; the engine
+        // wrapper hands such a search to the fallback engines.
+        if (!found.value() && forward->is_utf8() && forward->has_empty()) return;
+        ASSERT_TRUE(found.value()) << "reverse found nothing" << at;
+        ASSERT_EQ(found.value()->offset, match_start) << "reverse start" << at;
+        ++counts.reversed;
+      }
+
+      util::PatternSet want(patterns);
+      all_vm.which_patterns_match(all_cache, input, want);
+      util::PatternSet have(patterns);
+      if (!all->which_overlapping_matches(input, have).ok()) return;
+      std::string want_text, have_text;
+      for (PatternID p : want.iter()) want_text += std::to_string(p.as_usize()) + " ";
+      for (PatternID p : have.iter()) have_text += std::to_string(p.as_usize()) + " ";
+      ASSERT_EQ(have_text, want_text) << "overlapping pattern set" << at;
+    });
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -193,6 +174,7 @@ TEST(DenseDifferential, RandomPatternsAgainstThePikeVM) {
     c.utf8 = random.below(3) != 0;
     c.terminator = random.below(4) == 0 ? 'a' : '\n';
     c.accelerate_and_prefilter = random.below(2) == 0;
+    c.minimize = round % 2 == 1;
     run_case(c, random, counts);
     if (HasFatalFailure()) return;
   }

@@ -7,7 +7,8 @@
 // Input layout: byte 0 holds the options (bit 0 UTF-8 mode, bit 1
 // `earliest`, bits 2-3 the anchoring: unanchored, anchored, pattern 0, the
 // pattern count; bit 4 a prefilter from the prefix literals, bit 5 start
-// states kept special, bit 6 the line terminator "a" in place of \n), bytes
+// states kept special, bit 6 the line terminator "a" in place of \n, bit 7
+// minimisation of every DFA but the unaccelerated reference), bytes
 // 1 and 2 the span's start and end (reduced to the haystack), byte 3 the
 // pattern text's length; then the pattern text, one to three patterns
 // separated by byte 0x01, and the haystack.
@@ -96,7 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!forward || !reverse || forward->states_len() > 200) return 0;
 
   dfa::dense::Config fwd_config;
-  fwd_config.set_starts_for_each_pattern(true).set_specialize_start_states((options & 0x20) != 0);
+  const bool minimize = (options & 0x80) != 0;
+  fwd_config.set_starts_for_each_pattern(true)
+      .set_specialize_start_states((options & 0x20) != 0)
+      .set_minimize(minimize);
   if (options & 0x10) {
     std::optional<meta::prefilter::Prefilter> pre = nfa::testing::prefilter_of(MatchKind::LeftmostFirst, hirs);
     if (pre) fwd_config.set_specialize_start_states(true);
@@ -105,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dfa::dense::Config plain_config;
   plain_config.set_starts_for_each_pattern(true).set_accelerate(false);
   dfa::dense::Config rev_config;
-  rev_config.set_starts(dfa::StartSupport::Anchored).set_match_kind(MatchKind::All);
+  rev_config.set_starts(dfa::StartSupport::Anchored).set_match_kind(MatchKind::All).set_minimize(minimize);
   dfa::dense::Config all_config;
-  all_config.set_starts_for_each_pattern(true).set_match_kind(MatchKind::All);
+  all_config.set_starts_for_each_pattern(true).set_match_kind(MatchKind::All).set_minimize(minimize);
   std::optional<dfa::dense::DFA> fwd = build(*forward, fwd_config);
   std::optional<dfa::dense::DFA> plain = build(*forward, plain_config);
   std::optional<dfa::dense::DFA> rev = build(*reverse, rev_config);

@@ -1,6 +1,7 @@
-// Test support: dense DFAs of pattern texts, and the consistency checks every
-// test asserts after a build (the special ranges, the accelerator count, the
-// start table naming valid states).
+// Test support: dense DFAs of pattern texts, every span and anchored mode of
+// a haystack, and the consistency checks every test asserts after a build
+// (the special ranges, the accelerator count, the start table naming valid
+// states).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,6 +42,27 @@ inline std::vector<syntax::hir::Hir> hirs_of(const std::vector<std::string>& pat
   return hirs;
 }
 
+// Calls `visit(input, at)` for every span of `haystack` in every anchored
+// mode: unanchored, anchored, each of `patterns` patterns and one beyond the
+// count; `at` names the input for failure messages. Stops at the first
+// fatal failure of the calling test.
+template <class Visit>
+void for_each_input(const std::string& haystack, std::size_t patterns, const std::string& where, Visit visit) {
+  for (std::size_t start = 0; start <= haystack.size(); ++start) {
+    for (std::size_t end = start; end <= haystack.size(); ++end) {
+      for (std::size_t mode = 0; mode < patterns + 3; ++mode) {
+        util::SearchInput input(haystack);
+        input.set_span({start, end});
+        if (mode == 1) input.set_anchored(util::AnchoredMode::yes());
+        if (mode >= 2) input.set_anchored(util::AnchoredMode::pattern(util::PatternID::new_unchecked(mode - 2)));
+        const std::string at = where + "\nhaystack: " + nfa::testing::hex(haystack) + "\ninput: " + input.debug();
+        visit(input, at);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 // Fails the calling test unless `dfa`'s ranges, accelerators and start
 // entries are consistent.
 inline void expect_consistent(const dense::DFA& dfa, const std::string& where) {
@@ -58,6 +80,24 @@ inline void expect_consistent(const dense::DFA& dfa, const std::string& where) {
   const std::size_t matches =
       s.matches() ? (s.max_match.as_usize() - s.min_match.as_usize()) / dfa.stride() + 1 : 0;
   EXPECT_EQ(dfa.slices().size(), 2 * matches) << where;
+}
+
+// The dense DFA of `nfa` with `config`, Unicode word boundaries allowed
+// (as quit bytes) and a 1 MiB limit; none when the limit refuses it, which
+// is the one build error allowed. Fails the calling test unless the DFA is
+// consistent.
+inline std::optional<dense::DFA> build_limited(const nfa::thompson::NFA& nfa, dense::Config config,
+                                               const std::string& where) {
+  config.set_unicode_word_boundary(true).set_dfa_size_limit(std::size_t{1} << 20);
+  dense::Builder builder;
+  builder.configure(config);
+  platform::Result<dense::DFA, dense::BuildError> dfa = builder.build_from_nfa(nfa);
+  if (!dfa.ok()) {
+    EXPECT_EQ(dfa.error().kind(), dense::BuildError::Kind::DFAExceededSizeLimit) << dfa.error().debug() << where;
+    return std::nullopt;
+  }
+  expect_consistent(dfa.value(), where);
+  return std::move(dfa).value();
 }
 
 }  // namespace zk::regex::dfa::testing
