@@ -610,6 +610,8 @@ std::pair<HirKind, Properties> Hir::into_kind_and_properties() && {
 
 // Copy, equality and release.
 
+std::span<const Hir> children_of(const Hir& hir) { return children(hir.kind()); }
+
 Hir::Hir(const Hir& other) : Hir(clone_tree(other)) {}
 
 Hir& Hir::operator=(const Hir& other) {
@@ -618,42 +620,22 @@ Hir& Hir::operator=(const Hir& other) {
 }
 
 Hir Hir::clone_tree(const Hir& root) {
-  // Post-order: a node is copied once all of its children are, taking them
-  // from the top of `built`.
-  struct Frame {
-    const Hir* node;
-    std::size_t next_child;
-  };
-  std::vector<Frame> stack{{&root, 0}};
-  std::vector<Hir> built;
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    std::span<const Hir> kids = children(frame.node->kind_);
-    if (frame.next_child < kids.size()) {
-      const Hir* child = &kids[frame.next_child++];
-      stack.push_back({child, 0});
-      continue;
-    }
-    const Hir& node = *frame.node;
-    stack.pop_back();
-    const std::size_t n = kids.size();
-    auto first = built.end() - static_cast<std::ptrdiff_t>(n);
+  return rebuild_post_order(root, [](const Hir& node, std::span<Hir> copies) {
     HirKind kind = Empty{};
     if (const auto* rep = node.get<Repetition>()) {
-      kind = Repetition(rep->min, rep->max, rep->greedy, std::move(built.back()));
+      kind = Repetition(rep->min, rep->max, rep->greedy, std::move(copies[0]));
     } else if (const auto* cap = node.get<Capture>()) {
-      kind = Capture(cap->index, cap->name, std::move(built.back()));
+      kind = Capture(cap->index, cap->name, std::move(copies[0]));
     } else if (node.is<Concat>()) {
-      kind = Concat{std::vector<Hir>(std::make_move_iterator(first), std::make_move_iterator(built.end()))};
+      kind = Concat{std::vector<Hir>(std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()))};
     } else if (node.is<Alternation>()) {
-      kind = Alternation{std::vector<Hir>(std::make_move_iterator(first), std::make_move_iterator(built.end()))};
+      kind = Alternation{
+          std::vector<Hir>(std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()))};
     } else {
       kind = node.kind_;
     }
-    built.erase(first, built.end());
-    built.push_back(Hir(std::move(kind), node.props_));
-  }
-  return std::move(built.back());
+    return Hir(std::move(kind), node.props_);
+  });
 }
 
 bool Hir::operator==(const Hir& other) const {

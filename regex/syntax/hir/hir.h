@@ -410,6 +410,41 @@ class Hir {
   Properties props_;
 };
 
+// The direct children of `hir`, in order: the sub-expression of a
+// repetition or a capture, the items of a concatenation or an alternation,
+// else none.
+std::span<const Hir> children_of(const Hir& hir);
+
+// Rebuilds a tree bottom-up with a heap stack: `rebuild(node, copies)` is
+// called once per node, children before parents, with the rebuilt copies
+// of the node's children (which it may move from), and returns the node's
+// copy. No call depth grows with the tree's depth.
+template <class Rebuild>
+Hir rebuild_post_order(const Hir& root, Rebuild&& rebuild) {
+  struct Frame {
+    const Hir* node;
+    std::size_t next_child;
+  };
+  std::vector<Frame> stack{{&root, 0}};
+  std::vector<Hir> built;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    const std::span<const Hir> kids = children_of(*frame.node);
+    if (frame.next_child < kids.size()) {
+      const Hir* child = &kids[frame.next_child++];
+      stack.push_back({child, 0});
+      continue;
+    }
+    const Hir& node = *frame.node;
+    stack.pop_back();
+    const auto first = built.end() - static_cast<std::ptrdiff_t>(kids.size());
+    Hir copy = rebuild(node, std::span<Hir>(first, built.end()));
+    built.erase(first, built.end());
+    built.push_back(std::move(copy));
+  }
+  return std::move(built.back());
+}
+
 // Debug texts (diagnostics only).
 std::string debug(const Hir& hir);
 // Bytes as a quoted string, printable ASCII as itself, other bytes escaped.
