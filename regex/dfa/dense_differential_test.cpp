@@ -5,8 +5,9 @@
 // greedy and lazy repetitions) are compiled forward and reversed, in UTF-8
 // mode or not, with the line terminator \n or the word byte "a", and built
 // into dense DFAs with and without acceleration, with and without start
-// states kept special, with and without a prefix prefilter, minimised in
-// every other round (all but the unaccelerated reference). Every span of
+// states kept special, with and without a prefix prefilter; every other
+// case is run a second time minimised (all but the unaccelerated
+// reference), on haystacks of a random source of its own. Every span of
 // a random haystack is searched in every anchored mode (unanchored,
 // anchored, each pattern and one beyond the count): the forward end, the
 // reverse start from that end, the earliest answer and the set of patterns
@@ -174,9 +175,16 @@ TEST(DenseDifferential, RandomPatternsAgainstThePikeVM) {
     c.utf8 = random.below(3) != 0;
     c.terminator = random.below(4) == 0 ? 'a' : '\n';
     c.accelerate_and_prefilter = random.below(2) == 0;
-    c.minimize = round % 2 == 1;
+    c.minimize = false;
     run_case(c, random, counts);
     if (HasFatalFailure()) return;
+    if (round % 2 == 1) {
+      // Apart from the main source, so the unminimised cases stay the same.
+      nfa::testing::RandomPatterns minimised_random(0x6d696e00 + static_cast<std::uint32_t>(round));
+      c.minimize = true;
+      run_case(c, minimised_random, counts);
+      if (HasFatalFailure()) return;
+    }
   }
   EXPECT_GT(counts.compared, 100000u);
   EXPECT_GT(counts.matched, 20000u);
