@@ -8,13 +8,13 @@
 #include "regex/util/utf8_retry.h"
 
 namespace zk::regex::hybrid {
-namespace {
 
 using util::MatchEnd;
 using util::MatchError;
 using util::SearchInput;
 using util::SearchSpan;
-using StartResult = platform::Result<LazyStateID, MatchError>;
+
+namespace {
 
 // The start state of `mode` and `kind`, its failures as match errors: a
 // give-up at `offset`, a quit byte at `quit_offset`.
@@ -34,9 +34,9 @@ StartResult start_state(const DFA& dfa, Cache& cache, util::AnchoredMode mode, S
   return platform::make_err(MatchError::unsupported_anchored(error.mode));
 }
 
-// The start state of a forward search from `at`: its kind comes from the
-// byte before `at`, which must not be a quit byte.
-StartResult start_fwd(const DFA& dfa, Cache& cache, const SearchInput& input, std::size_t at) {
+}  // namespace
+
+StartResult start_state_fwd(const DFA& dfa, Cache& cache, const SearchInput& input, std::size_t at) {
   const auto haystack = input.haystack();
   StartKind kind = StartKind::Text;
   if (at > 0 && at - 1 < haystack.size()) {
@@ -49,9 +49,7 @@ StartResult start_fwd(const DFA& dfa, Cache& cache, const SearchInput& input, st
   return start_state(dfa, cache, input.anchored(), kind, at, at - 1);
 }
 
-// The start state of a reverse search ending at `end`: its kind comes from
-// the byte at `end`.
-StartResult start_rev(const DFA& dfa, Cache& cache, const SearchInput& input, std::size_t end) {
+StartResult start_state_rev(const DFA& dfa, Cache& cache, const SearchInput& input, std::size_t end) {
   const auto haystack = input.haystack();
   StartKind kind = StartKind::Text;
   if (end < haystack.size()) {
@@ -63,6 +61,8 @@ StartResult start_rev(const DFA& dfa, Cache& cache, const SearchInput& input, st
   }
   return start_state(dfa, cache, input.anchored(), kind, end, end);
 }
+
+namespace {
 
 // The prefilter of an unanchored search, or null.
 const meta::prefilter::Prefilter* prefilter_of(const DFA& dfa, const SearchInput& input) {
@@ -84,7 +84,7 @@ SearchResult find_fwd_imp(const DFA& dfa, Cache& cache, const SearchInput& input
   std::size_t at = input.start();
   const std::size_t end = input.end();
 
-  StartResult start = start_fwd(dfa, cache, input, at);
+  StartResult start = start_state_fwd(dfa, cache, input, at);
   if (!start.ok()) return platform::make_err(start.error());
   LazyStateID sid = start.value();
   std::optional<MatchEnd> found;
@@ -94,7 +94,7 @@ SearchResult find_fwd_imp(const DFA& dfa, Cache& cache, const SearchInput& input
     if (candidate->start > at) {
       at = candidate->start;
       if (!universal) {
-        start = start_fwd(dfa, cache, input, at);
+        start = start_state_fwd(dfa, cache, input, at);
         if (!start.ok()) return platform::make_err(start.error());
         sid = start.value();
       }
@@ -158,7 +158,7 @@ SearchResult find_fwd_imp(const DFA& dfa, Cache& cache, const SearchInput& input
             if (candidate->start > at) {
               at = candidate->start;
               if (!universal) {
-                start = start_fwd(dfa, cache, input, at);
+                start = start_state_fwd(dfa, cache, input, at);
                 if (!start.ok()) return platform::make_err(start.error());
                 sid = start.value();
               }
@@ -214,7 +214,7 @@ SearchResult find_rev_imp(const DFA& dfa, Cache& cache, const SearchInput& input
   const std::size_t start = input.start();
   const std::size_t end = input.end();
 
-  StartResult first = start_rev(dfa, cache, input, end);
+  StartResult first = start_state_rev(dfa, cache, input, end);
   if (!first.ok()) return platform::make_err(first.error());
   LazyStateID sid = first.value();
   std::optional<MatchEnd> found;
@@ -319,7 +319,7 @@ OverlappingResult find_overlapping_fwd_imp(const DFA& dfa, Cache& cache, const S
   LazyStateID sid;
   if (!state.current_state) {
     state.position = input.start();
-    StartResult start = start_fwd(dfa, cache, input, state.position);
+    StartResult start = start_state_fwd(dfa, cache, input, state.position);
     if (!start.ok()) return platform::make_err(start.error());
     sid = start.value();
     state.current_state = sid.as_u32();
@@ -359,7 +359,7 @@ OverlappingResult find_overlapping_fwd_imp(const DFA& dfa, Cache& cache, const S
           if (candidate->start > at) {
             state.position = candidate->start;
             if (!universal) {
-              StartResult start = start_fwd(dfa, cache, input, state.position);
+              StartResult start = start_state_fwd(dfa, cache, input, state.position);
               if (!start.ok()) return platform::make_err(start.error());
               sid = start.value();
               state.current_state = sid.as_u32();

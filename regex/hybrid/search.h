@@ -31,6 +31,15 @@ using dfa::OverlappingSearchState;
 
 using SearchResult = platform::Result<std::optional<util::MatchEnd>, util::MatchError>;
 using OverlappingResult = platform::Result<void, util::MatchError>;
+using StartResult = platform::Result<LazyStateID, util::MatchError>;
+
+// The start state of a forward search from `at`, chosen by the byte before
+// `at`: a quit byte there fails with Quit at `at` - 1, a cache that gives up
+// fails with GaveUp at `at`.
+StartResult start_state_fwd(const DFA& dfa, Cache& cache, const util::SearchInput& input, std::size_t at);
+// The start state of a reverse search ending at `end`, chosen by the byte at
+// `end`: a quit byte or a cache that gives up fails at `end`.
+StartResult start_state_rev(const DFA& dfa, Cache& cache, const util::SearchInput& input, std::size_t end);
 
 // The leftmost match's end (leftmost-first), or the first match end seen
 // with the earliest flag; none when nothing matches.

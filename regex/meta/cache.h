@@ -14,6 +14,7 @@
 
 #include "regex/meta/wrappers/hybrid.h"
 #include "regex/meta/wrappers/onepass.h"
+#include "regex/meta/wrappers/reverse_hybrid.h"
 #include "regex/nfa/backtrack.h"
 #include "regex/nfa/pikevm.h"
 #include "regex/util/captures.h"
@@ -39,6 +40,7 @@ struct Cache {
     if (backtrack) bytes += backtrack->memory_usage();
     if (onepass) bytes += onepass->memory_usage();
     if (hybrid) bytes += hybrid->memory_usage();
+    if (revhybrid) bytes += revhybrid->memory_usage();
     return bytes;
   }
 };

@@ -13,11 +13,8 @@ using util::MatchError;
 using util::PatternMatch;
 using util::SearchInput;
 
-namespace {
-
-// The settings both DFAs share.
-hybrid::Config common_config(const Config& config) {
-  hybrid::Config out;
+regex::hybrid::Config lazy_dfa_config(const Config& config) {
+  regex::hybrid::Config out;
   out.set_starts_for_each_pattern(true)
       .set_byte_classes(config.get_byte_classes())
       .set_unicode_word_boundary(true)
@@ -28,8 +25,10 @@ hybrid::Config common_config(const Config& config) {
   return out;
 }
 
+namespace {
+
 // Whether a match of `dfa` must be checked for splitting a code point.
-bool needs_utf8_retry(const hybrid::DFA& dfa) { return dfa.nfa().is_utf8() && dfa.nfa().has_empty(); }
+bool needs_utf8_retry(const regex::hybrid::DFA& dfa) { return dfa.nfa().is_utf8() && dfa.nfa().has_empty(); }
 
 }  // namespace
 
@@ -37,20 +36,20 @@ std::optional<HybridEngine> HybridEngine::new_(const RegexInfo& info, const std:
                                                const nfa::thompson::NFA& forward,
                                                const nfa::thompson::NFA& reverse) {
   const Config& config = info.config();
-  hybrid::Config forward_config = common_config(config);
+  regex::hybrid::Config forward_config = lazy_dfa_config(config);
   forward_config.set_match_kind(config.get_match_kind()).set_prefilter(pre).set_specialize_start_states(pre.has_value());
-  hybrid::Builder forward_builder;
+  regex::hybrid::Builder forward_builder;
   forward_builder.configure(forward_config);
-  platform::Result<hybrid::DFA, hybrid::BuildError> fwd = forward_builder.build_from_nfa(forward);
+  platform::Result<regex::hybrid::DFA, regex::hybrid::BuildError> fwd = forward_builder.build_from_nfa(forward);
   if (!fwd.ok()) return std::nullopt;
 
-  hybrid::Config reverse_config = common_config(config);
+  regex::hybrid::Config reverse_config = lazy_dfa_config(config);
   reverse_config.set_match_kind(util::MatchKind::All)
       .set_prefilter(std::nullopt)
       .set_specialize_start_states(false);
-  hybrid::Builder reverse_builder;
+  regex::hybrid::Builder reverse_builder;
   reverse_builder.configure(reverse_config);
-  platform::Result<hybrid::DFA, hybrid::BuildError> rev = reverse_builder.build_from_nfa(reverse);
+  platform::Result<regex::hybrid::DFA, regex::hybrid::BuildError> rev = reverse_builder.build_from_nfa(reverse);
   if (!rev.ok()) return std::nullopt;
   return HybridEngine(std::move(fwd).value(), std::move(rev).value(),
                       config.get_match_kind() == util::MatchKind::All);
@@ -58,21 +57,21 @@ std::optional<HybridEngine> HybridEngine::new_(const RegexInfo& info, const std:
 
 HybridEngine::HalfResult HybridEngine::try_search_half_fwd(HybridCache& cache, const SearchInput& input) const {
   if (all_kind_) return platform::make_err(MatchError::gave_up(input.start()));
-  HalfResult found = hybrid::find_fwd(forward_, cache.forward, input);
+  HalfResult found = regex::hybrid::find_fwd(forward_, cache.forward, input);
   if (!found.ok() || !found.value() || !needs_utf8_retry(forward_)) return found;
-  return hybrid::find_fwd_utf8(forward_, cache.forward, input, *found.value());
+  return regex::hybrid::find_fwd_utf8(forward_, cache.forward, input, *found.value());
 }
 
 HybridEngine::SearchResult HybridEngine::try_search(HybridCache& cache, const SearchInput& input) const {
   if (all_kind_) return platform::make_err(MatchError::gave_up(input.start()));
-  HalfResult end = hybrid::find_fwd(forward_, cache.forward, input);
+  HalfResult end = regex::hybrid::find_fwd(forward_, cache.forward, input);
   // The UTF-8 retry may move the span start; the reverse scan starts its
   // span where the retry that found the end did, as the NFA engines would.
   std::size_t span_start = input.start();
   if (end.ok() && end.value() && needs_utf8_retry(forward_)) {
     end = util::retry_utf8_split_fwd(input, *end.value(), end.value()->offset, [&](const SearchInput& retry) {
       span_start = retry.start();
-      return hybrid::find_fwd(forward_, cache.forward, retry);
+      return regex::hybrid::find_fwd(forward_, cache.forward, retry);
     });
   }
   if (!end.ok()) return platform::make_err(end.error());
@@ -87,7 +86,7 @@ HybridEngine::SearchResult HybridEngine::try_search(HybridCache& cache, const Se
   backward.set_earliest(false);
   // No UTF-8 retry here: the end is on a boundary, so an empty match is
   // too, and a longer match keeps its start as the NFA engines report it.
-  HalfResult start = hybrid::find_rev(reverse_, cache.reverse, backward);
+  HalfResult start = regex::hybrid::find_rev(reverse_, cache.reverse, backward);
   if (!start.ok()) return platform::make_err(start.error());
   if (!start.value()) platform::fatal_internal_error("reverse search must match if forward search does");
   const std::size_t offset = start.value()->offset;
@@ -97,9 +96,9 @@ HybridEngine::SearchResult HybridEngine::try_search(HybridCache& cache, const Se
 
 HybridEngine::OverlapResult HybridEngine::try_which_overlapping_matches(HybridCache& cache, const SearchInput& input,
                                                                         util::PatternSet& patterns) const {
-  hybrid::OverlappingSearchState state = hybrid::OverlappingSearchState::start();
+  regex::hybrid::OverlappingSearchState state = regex::hybrid::OverlappingSearchState::start();
   for (;;) {
-    OverlapResult step = hybrid::find_overlapping_fwd(forward_, cache.forward, input, state);
+    OverlapResult step = regex::hybrid::find_overlapping_fwd(forward_, cache.forward, input, state);
     if (step.ok() && state.current_match && needs_utf8_retry(forward_) && !all_kind_) {
       // Leftmost-first: the DFA has dropped the threads behind a match
       // inside a character, which the NFA engines pass over and keep
@@ -112,7 +111,7 @@ HybridEngine::OverlapResult HybridEngine::try_which_overlapping_matches(HybridCa
         // there and lose later matches: step past it instead.
         if (!input.is_char_boundary(state.current_match->offset)) continue;
       } else {
-        step = hybrid::find_overlapping_fwd_utf8(input, state, forward_, cache.forward);
+        step = regex::hybrid::find_overlapping_fwd_utf8(input, state, forward_, cache.forward);
       }
     }
     if (!step.ok()) return step;

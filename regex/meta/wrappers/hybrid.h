@@ -28,15 +28,18 @@ namespace zk::regex::meta::wrappers {
 
 // The forward and reverse lazy DFA caches.
 struct HybridCache {
-  hybrid::Cache forward;
-  hybrid::Cache reverse;
+  regex::hybrid::Cache forward;
+  regex::hybrid::Cache reverse;
 
   // The accounted bytes of both caches.
   std::size_t memory_usage() const { return forward.memory_usage() + reverse.memory_usage(); }
 };
 
-// The reverse-inner strategy's reverse lazy DFA cache.
-struct ReverseHybridCache {};
+// The settings every lazy DFA of the meta regex shares: start states for
+// each pattern, Unicode word boundaries as quit bytes, the configured cache
+// capacity with its check, and the give-up rule of 3 clears below 10 bytes
+// per state. Match kind, prefilter and start specialisation are the caller's.
+regex::hybrid::Config lazy_dfa_config(const Config& config);
 
 class HybridEngine {
  public:
@@ -60,10 +63,10 @@ class HybridEngine {
   OverlapResult try_which_overlapping_matches(HybridCache& cache, const util::SearchInput& input,
                                               util::PatternSet& patterns) const;
 
-  const hybrid::DFA& forward() const { return forward_; }
-  const hybrid::DFA& reverse() const { return reverse_; }
+  const regex::hybrid::DFA& forward() const { return forward_; }
+  const regex::hybrid::DFA& reverse() const { return reverse_; }
 
-  HybridCache create_cache() const { return HybridCache{hybrid::Cache(forward_), hybrid::Cache(reverse_)}; }
+  HybridCache create_cache() const { return HybridCache{regex::hybrid::Cache(forward_), regex::hybrid::Cache(reverse_)}; }
   void reset_cache(HybridCache& cache) const {
     cache.forward.reset(forward_);
     cache.reverse.reset(reverse_);
@@ -73,11 +76,11 @@ class HybridEngine {
   void append_debug(std::string& out) const;
 
  private:
-  HybridEngine(hybrid::DFA forward, hybrid::DFA reverse, bool all_kind)
+  HybridEngine(regex::hybrid::DFA forward, regex::hybrid::DFA reverse, bool all_kind)
       : forward_(std::move(forward)), reverse_(std::move(reverse)), all_kind_(all_kind) {}
 
-  hybrid::DFA forward_;
-  hybrid::DFA reverse_;
+  regex::hybrid::DFA forward_;
+  regex::hybrid::DFA reverse_;
   // The full and half searches are answered by the DFAs only under
   // leftmost-first: under All the DFAs find the last match end, but not
   // which pattern and start the PikeVM reports there, so they fail with
@@ -98,6 +101,7 @@ class Hybrid {
   // The engine whenever it exists; no test of the input.
   const HybridEngine* get(const util::SearchInput&) const { return engine_ ? &*engine_ : nullptr; }
   bool is_some() const { return engine_.has_value(); }
+  const HybridEngine* engine() const { return engine_ ? &*engine_ : nullptr; }
 
   // The forward and reverse caches; none without an engine.
   std::optional<HybridCache> create_cache() const {
