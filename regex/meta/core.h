@@ -79,6 +79,8 @@ class Core final : public Strategy {
   // The dense DFA pair, when built.
   const wrappers::DFAEngine* dfa_engine() const { return dfa_.engine(); }
   bool has_hybrid() const { return hybrid_.is_some(); }
+  // The lazy DFA pair, when built.
+  const wrappers::HybridEngine* hybrid_engine() const { return hybrid_.engine(); }
   // Whether a bounded backtracker was built.
   bool has_backtrack() const { return backtrack_.is_some(); }
   // Whether a one-pass DFA was built.

@@ -272,8 +272,9 @@ TEST(Core, AcceleratedOnlyWithAFastPrefilter) {
   EXPECT_TRUE(memmem.is_accelerated());
   const Regex none = testing::regex_of({"\\w+"});
   EXPECT_FALSE(none.is_accelerated());
-  // Two-byte prefixes: a prefilter that is not fast.
-  const Regex slow = testing::regex_of({"[a-f]x+"});
+  // Two-byte prefixes: a prefilter that is not fast (and no suffix literal
+  // to search for instead).
+  const Regex slow = testing::regex_of({"[a-f]x\\w+"});
   const Core* core = dynamic_cast<const Core*>(&slow.strategy());
   ASSERT_NE(core, nullptr);
   ASSERT_TRUE(core->pre());

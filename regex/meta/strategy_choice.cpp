@@ -1,5 +1,5 @@
 // The strategy choice: literal-only strategies first, then the Core with its
-// prefix prefilter.
+// prefix prefilter, then the reverse strategies that may wrap the Core.
 #include "regex/meta/strategy_choice.h"
 
 #include <string_view>
@@ -11,6 +11,7 @@
 #include "regex/meta/prefilter/extract.h"
 #include "regex/meta/prefilter/prefilter.h"
 #include "regex/meta/strategy/pre.h"
+#include "regex/meta/strategy/reverse_suffix.h"
 
 namespace zk::regex::meta {
 
@@ -69,7 +70,11 @@ platform::Result<StrategyHandle, BuildError> choose_strategy(const RegexInfo& in
   }
   platform::Result<std::unique_ptr<Core>, BuildError> core = Core::new_(info, std::move(pre), hirs);
   if (!core.ok()) return std::move(core).take_error();
-  return StrategyHandle(std::move(core).value());
+  // Each reverse strategy either takes the Core or gives it back unchanged.
+  auto suffix = strategy::ReverseSuffix::new_(std::move(core).value(), hirs);
+  if (suffix.ok()) return StrategyHandle(std::move(suffix).value());
+  std::unique_ptr<Core> plain = std::move(suffix).take_error().error;
+  return StrategyHandle(std::move(plain));
 }
 
 }  // namespace zk::regex::meta

@@ -63,7 +63,7 @@ TEST(StrategyChoice, Table) {
       {{"foo"}, no_autopre, "core", "none"},
       // Inexact prefixes: the Core with their prefilter.
       {{"foo\\w+"}, {}, "core", "memmem"},
-      {{"[ab]x+"}, {}, "core", multi_kind({"ax", "bx"}, "aho-corasick")},
+      {{"[ab]x\\w+"}, {}, "core", multi_kind({"ax", "bx"}, "aho-corasick")},
       {{"\\w+"}, {}, "core", "none"},
       // Anchored at the start: no extraction, no prefilter.
       {{"\\Afoo"}, {}, "core", "none"},
