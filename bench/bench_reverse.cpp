@@ -1,0 +1,103 @@
+// The reverse strategies on the 256 MiB text haystack (text_haystack.h),
+// each with its strategy and with the Core alone over the same engines,
+// against RE2 and PCRE2's JIT on the same pattern and text: every leftmost
+// match, the next search starting at the previous end. Each zk benchmark
+// reports its strategy's name as its label.
+//
+// Reverse suffix: a digit run followed by an ordinal ending ("[0-9]+th"),
+// which has no prefix literal; the strategy searches for "th" (frequent in
+// the text) and scans back from each occurrence.
+#include <benchmark/benchmark.h>
+
+#ifdef ZK_BENCH_RE2
+#include <re2/re2.h>
+#endif
+#ifdef ZK_BENCH_PCRE2
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/peer_all_matches.h"
+#include "bench/text_haystack.h"
+#include "regex/meta/builder.h"
+#include "regex/meta/core.h"
+#include "regex/meta/regex.h"
+#include "regex/meta/regex_info.h"
+#include "regex/syntax/ast/parser.h"
+#include "regex/syntax/ast/pattern_text.h"
+#include "regex/syntax/hir/translate.h"
+
+namespace {
+
+using namespace zk::regex;
+
+constexpr const char* kSuffixPattern = "[0-9]+th";
+
+// The regex of `pattern` as the strategy choice builds it.
+std::optional<meta::Regex> chosen(const std::string& pattern) {
+  auto built = meta::Builder().build_many_from_strings(std::vector<std::string>{pattern});
+  if (!built.ok()) return std::nullopt;
+  return std::move(built).value();
+}
+
+// The regex of `pattern` answering through the Core alone, with the prefix
+// prefilter the choice would give it (none for these patterns).
+std::optional<meta::Regex> core_alone(const std::string& pattern) {
+  const std::optional<syntax::ast::PatternText> text = syntax::ast::PatternText::from_utf8(pattern);
+  if (!text) return std::nullopt;
+  auto parsed = syntax::ast::Parser().parse(*text);
+  if (!parsed.ok()) return std::nullopt;
+  auto translated = syntax::hir::Translator().translate(pattern, parsed.value());
+  if (!translated.ok()) return std::nullopt;
+  const syntax::hir::Hir hir = std::move(translated).value();
+  const syntax::hir::Hir* hirs[] = {&hir};
+  meta::RegexInfo info(meta::Config(), hirs);
+  auto core = meta::Core::new_(info, std::nullopt, hirs);
+  if (!core.ok()) return std::nullopt;
+  return meta::Regex(meta::StrategyHandle(std::move(core).value()), info);
+}
+
+void all_matches(benchmark::State& state, const std::optional<meta::Regex>& regex) {
+  if (!regex) return state.SkipWithError("the pattern did not build");
+  const std::string& text = zk::bench::large_text_haystack();
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    util::SearchInput input(text);
+    while (input.start() <= input.end()) {
+      const std::optional<util::PatternMatch> m = regex->search(input);
+      if (!m) break;
+      ++matches;
+      input.set_start(m->is_empty() ? m->end() + 1 : m->end());
+    }
+  }
+  state.SetLabel(regex->strategy_name());
+  state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ReverseSuffix_Strategy(benchmark::State& state) { all_matches(state, chosen(kSuffixPattern)); }
+BENCHMARK(BM_ReverseSuffix_Strategy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReverseSuffix_CoreAlone(benchmark::State& state) { all_matches(state, core_alone(kSuffixPattern)); }
+BENCHMARK(BM_ReverseSuffix_CoreAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReverseSuffix_RE2(benchmark::State& state) {
+  zk::bench::all_matches_re2(state, kSuffixPattern, zk::bench::large_text_haystack());
+}
+BENCHMARK(BM_ReverseSuffix_RE2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReverseSuffix_PCRE2_JIT(benchmark::State& state) {
+  zk::bench::all_matches_pcre2_jit(state, kSuffixPattern, zk::bench::large_text_haystack());
+}
+BENCHMARK(BM_ReverseSuffix_PCRE2_JIT)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
