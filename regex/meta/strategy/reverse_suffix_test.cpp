@@ -227,5 +227,40 @@ TEST(ReverseSuffix, ForcedAgainstTheCoreAndThePikeVM) {
   EXPECT_GE(accepted, 60) << "too few random patterns got the strategy";
 }
 
+// Patterns whose reverse scan (the first) or forward confirmation (the
+// second) needs exponentially many lazy DFA states, over a long haystack
+// with a small cache: the lazy DFA gives up and the Core's fallbacks answer.
+TEST(ReverseSuffix, LazyDfaThatGivesUpHandsTheSearchToTheCore) {
+  const Config small = Config().set_dfa(false).set_hybrid_cache_capacity(4096);
+  std::mt19937 rng(7);
+  std::string haystack;
+  while (haystack.size() < 20000) haystack += rng() % 2000 == 0 ? "ing" : (rng() % 2 ? "a" : "b");
+  for (const char* pattern : {"[ab]{10}a[ab]*ing", "[ab]*a[ab]{10}ing"}) {
+    std::vector<hir::Hir> hirs;
+    hirs.push_back(testing::hir_of(pattern));
+    std::optional<Regex> got = forced(hirs, small);
+    ASSERT_TRUE(got) << pattern;
+    const Regex want = core_only(hirs, testing::pikevm_only());
+    Cache got_cache = got->strategy().create_cache();
+    Cache want_cache = want.strategy().create_cache();
+    SearchInput input(haystack);
+    for (int i = 0; i < 40; ++i) {
+      const std::size_t start = i == 0 ? 0 : rng() % haystack.size();
+      input.set_span({start, haystack.size()});
+      const std::string diff = testing::compare(*got, want, input, 2, true);
+      ASSERT_EQ(diff, "") << pattern << " from " << start;
+      ASSERT_EQ(got->strategy().is_match(got_cache, input), want.strategy().is_match(want_cache, input))
+          << pattern << " from " << start;
+      // Through this cache too, so that its clears can be counted.
+      ASSERT_EQ(testing::describe_match(got->strategy().search(got_cache, input)),
+                testing::describe_match(want.strategy().search(want_cache, input)))
+          << pattern << " from " << start;
+    }
+    ASSERT_TRUE(got_cache.hybrid);
+    EXPECT_GT(got_cache.hybrid->forward.clear_count() + got_cache.hybrid->reverse.clear_count(), 0u)
+        << pattern << ": the lazy DFA never cleared its cache";
+  }
+}
+
 }  // namespace
 }  // namespace zk::regex::meta::strategy
