@@ -25,22 +25,8 @@ using util::SearchInput;
 using util::SearchSpan;
 using util::Slot;
 
-struct Built {
-  std::vector<syntax::hir::Hir> hirs;
-  std::unique_ptr<Core> core;
-};
-
-Built core_of(const std::vector<std::string>& patterns, const Config& config = Config(),
-              std::optional<prefilter::Prefilter> pre = std::nullopt) {
-  Built out;
-  for (const std::string& p : patterns) out.hirs.push_back(hir_of(p));
-  std::vector<const syntax::hir::Hir*> pointers;
-  for (const syntax::hir::Hir& h : out.hirs) pointers.push_back(&h);
-  auto core = Core::new_(RegexInfo(config, pointers), std::move(pre), pointers);
-  EXPECT_TRUE(core.ok()) << patterns.front();
-  if (core.ok()) out.core = std::move(core).value();
-  return out;
-}
+using testing::Built;
+using testing::core_of;
 
 TEST(Core, NameCacheLayoutAndReset) {
   // With the dense DFA off the lazy DFA exists.

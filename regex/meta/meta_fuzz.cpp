@@ -10,7 +10,8 @@
 // Input: byte 0 holds the configuration bits (backtracker off, prefilters
 // off, the All kind, earliest, lazy DFA off, no DFA state limit, the dense
 // DFA off with a small lazy DFA cache) and the pattern count; byte 1 the
-// anchoring (its top bit turns the one-pass DFA off); bytes 2 and 3 the
+// anchoring (its top bit turns the one-pass DFA off, the next one sets a
+// small DFA state limit unless there is none); bytes 2 and 3 the
 // span; the rest is split at NUL bytes into the patterns and the haystack.
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The dense DFA first for small NFAs (the default), alone with the lazy
   // DFA off, and for NFAs of any size.
   if ((bits & 0x20) != 0) chosen.set_hybrid(false);
-  if ((bits & 0x40) != 0) chosen.set_dfa_state_limit(std::nullopt);
+  if ((bits & 0x40) != 0) {
+    chosen.set_dfa_state_limit(std::nullopt);
+  } else if ((anchoring & 0x40) != 0) {
+    // A small state limit moves most patterns to the lazy DFA.
+    chosen.set_dfa_state_limit(8);
+  }
   if ((anchoring & 0x80) != 0) chosen.set_onepass(false);
   // The lazy DFA alone, clearing its small cache often.
   if ((bits & 0x80) != 0) chosen.set_dfa(false).set_hybrid_cache_capacity(4096);

@@ -11,6 +11,7 @@
 #include "regex/meta/prefilter/extract.h"
 #include "regex/meta/prefilter/prefilter.h"
 #include "regex/meta/strategy/pre.h"
+#include "regex/meta/strategy/reverse_anchored.h"
 #include "regex/meta/strategy/reverse_suffix.h"
 
 namespace zk::regex::meta {
@@ -71,7 +72,9 @@ platform::Result<StrategyHandle, BuildError> choose_strategy(const RegexInfo& in
   platform::Result<std::unique_ptr<Core>, BuildError> core = Core::new_(info, std::move(pre), hirs);
   if (!core.ok()) return std::move(core).take_error();
   // Each reverse strategy either takes the Core or gives it back unchanged.
-  auto suffix = strategy::ReverseSuffix::new_(std::move(core).value(), hirs);
+  auto anchored = strategy::ReverseAnchored::new_(std::move(core).value());
+  if (anchored.ok()) return StrategyHandle(std::move(anchored).value());
+  auto suffix = strategy::ReverseSuffix::new_(std::move(anchored).take_error().error, hirs);
   if (suffix.ok()) return StrategyHandle(std::move(suffix).value());
   std::unique_ptr<Core> plain = std::move(suffix).take_error().error;
   return StrategyHandle(std::move(plain));

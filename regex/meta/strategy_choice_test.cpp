@@ -68,7 +68,14 @@ TEST(StrategyChoice, Table) {
       // Anchored at the start: no extraction, no prefilter.
       {{"\\Afoo"}, {}, "core", "none"},
       {{"\\Afoo\\z"}, {}, "core", "none"},
-      {{"[a-z]+\\z"}, {}, "core", "none"},
+      // Anchored at the end only: the reverse scan from the end, whenever
+      // a DFA can run it, whatever the other options.
+      {{"[a-z]+\\z"}, {}, "reverse anchored", "-"},
+      {{"[a-z]+\\z"}, Config().set_dfa(false), "reverse anchored", "-"},
+      {{"[a-z]+\\z"}, Config().set_dfa(false).set_hybrid(false), "core", "none"},
+      {{"[a-z]+\\z"}, no_autopre, "reverse anchored", "-"},
+      {{"[a-z]+\\z"}, all, "reverse anchored", "-"},
+      {{"foo\\z", "bar"}, {}, "core", multi_kind({"foo", "bar"}, "aho-corasick")},
       // A plain alternation of literals: Aho-Corasick from 3,000 branches.
       {{words(3000)}, {}, "prefilter aho-corasick", "-"},
       {{"(?:" + words(3000) + ")\\b"}, {}, "core", "-"},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "regex/meta/builder.h"
 #include "regex/meta/config.h"
+#include "regex/meta/core.h"
 #include "regex/meta/regex.h"
 #include "regex/syntax/ast/parser.h"
 #include "regex/syntax/ast/pattern_text.h"
@@ -44,6 +46,26 @@ inline Regex regex_of(const std::vector<std::string>& patterns, const Config& co
     built = Builder().build_many_from_strings(std::vector<std::string>{"a"});
   }
   return std::move(built).value();
+}
+
+// A Core over the HIRs it was built from (which it does not own).
+struct Built {
+  std::vector<syntax::hir::Hir> hirs;
+  std::unique_ptr<Core> core;
+};
+
+// The Core of `patterns` under `config` with the prefilter `pre`; the Core is
+// null, and the test failed, when it does not build.
+inline Built core_of(const std::vector<std::string>& patterns, const Config& config = Config(),
+                     std::optional<prefilter::Prefilter> pre = std::nullopt) {
+  Built out;
+  for (const std::string& p : patterns) out.hirs.push_back(hir_of(p));
+  std::vector<const syntax::hir::Hir*> pointers;
+  for (const syntax::hir::Hir& h : out.hirs) pointers.push_back(&h);
+  auto core = Core::new_(RegexInfo(config, pointers), std::move(pre), pointers);
+  EXPECT_TRUE(core.ok()) << patterns.front();
+  if (core.ok()) out.core = std::move(core).value();
+  return out;
 }
 
 // The configuration with every engine but the PikeVM off.
