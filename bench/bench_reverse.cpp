@@ -7,6 +7,12 @@
 // Reverse suffix: a digit run followed by an ordinal ending ("[0-9]+th"),
 // which has no prefix literal; the strategy searches for "th" (frequent in
 // the text) and scans back from each occurrence.
+//
+// Reverse anchored: a letter run anchored at the end ("[a-z]+\z"), one
+// search over the first MiB of the text and over all 256 MiB, each ending
+// in the same letter run. The strategy reads back from the end only as far
+// as the run reaches, so both lengths take the same time; the Core alone
+// and the peers read the haystack forwards.
 #include <benchmark/benchmark.h>
 
 #ifdef ZK_BENCH_RE2
@@ -97,6 +103,52 @@ void BM_ReverseSuffix_PCRE2_JIT(benchmark::State& state) {
   zk::bench::all_matches_pcre2_jit(state, kSuffixPattern, zk::bench::large_text_haystack());
 }
 BENCHMARK(BM_ReverseSuffix_PCRE2_JIT)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The haystack of the reverse-anchored rows: the first `len` bytes of the
+// shared text followed by a space and a letter run.
+const std::string& anchored_haystack(std::size_t len) {
+  static std::string small;
+  static std::string large;
+  std::string& out = len < zk::bench::large_text_haystack().size() ? small : large;
+  if (out.empty()) out = zk::bench::large_text_haystack().substr(0, len) + " zarnok";
+  return out;
+}
+
+constexpr const char* kAnchoredPattern = "[a-z]+\\z";
+constexpr std::int64_t kSmall = std::int64_t{1} << 20;
+constexpr std::int64_t kLarge = std::int64_t{256} << 20;
+
+void one_search(benchmark::State& state, const std::optional<meta::Regex>& regex) {
+  if (!regex) return state.SkipWithError("the pattern did not build");
+  const std::string& text = anchored_haystack(static_cast<std::size_t>(state.range(0)));
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    const std::optional<util::PatternMatch> m = regex->search(util::SearchInput(text));
+    matches += m ? 1 : 0;
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetLabel(regex->strategy_name());
+  state.counters["matches/iter"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
+}
+
+void BM_ReverseAnchored_Strategy(benchmark::State& state) { one_search(state, chosen(kAnchoredPattern)); }
+BENCHMARK(BM_ReverseAnchored_Strategy)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ReverseAnchored_CoreAlone(benchmark::State& state) { one_search(state, core_alone(kAnchoredPattern)); }
+BENCHMARK(BM_ReverseAnchored_CoreAlone)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The peers through their all-matches loops: the one match, then an empty
+// search at the end.
+void BM_ReverseAnchored_RE2(benchmark::State& state) {
+  zk::bench::all_matches_re2(state, kAnchoredPattern, anchored_haystack(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_ReverseAnchored_RE2)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ReverseAnchored_PCRE2_JIT(benchmark::State& state) {
+  zk::bench::all_matches_pcre2_jit(state, kAnchoredPattern,
+                                   anchored_haystack(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_ReverseAnchored_PCRE2_JIT)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
