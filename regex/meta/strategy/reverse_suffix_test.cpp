@@ -125,6 +125,43 @@ std::optional<Regex> forced(const std::vector<hir::Hir>& hirs, const Config& con
   return Regex(StrategyHandle(std::move(built).value()), info);
 }
 
+// A suffix that overlaps itself: the next occurrence can start one byte
+// after the previous one's start, inside it, and may end the match the
+// previous one did not (its reverse scan then meets the previous end and
+// the Core answers). Forced, since these patterns have fast prefixes.
+TEST(ReverseSuffix, OverlappingOccurrences) {
+  struct Case {
+    const char* pattern;
+    const char* haystack;
+    std::optional<util::SearchSpan> expected;
+  };
+  const std::vector<Case> cases = {
+      {"[a9]aa", "aaa", util::SearchSpan{0, 3}},
+      {"[a9]aa", "xaaa", util::SearchSpan{1, 4}},
+      {"[a9]aa", "xaa9aa", util::SearchSpan{3, 6}},
+      {"[xy]abab", "ababab", std::nullopt},
+      {"[xy]abab", "xabababab", util::SearchSpan{0, 5}},
+      {"[ab]abab", "abababab", util::SearchSpan{1, 6}},
+  };
+  for (const Config& config : {Config(), Config().set_dfa(false)}) {
+    for (const Case& c : cases) {
+      std::vector<hir::Hir> hirs;
+      hirs.push_back(testing::hir_of(c.pattern));
+      const std::optional<Regex> regex = forced(hirs, config);
+      ASSERT_TRUE(regex) << c.pattern << ": the strategy refuses it";
+      const SearchInput input(c.haystack);
+      const std::optional<util::PatternMatch> m = regex->search(input);
+      const std::string what = std::string(c.pattern) + " in " + c.haystack;
+      ASSERT_EQ(m.has_value(), c.expected.has_value()) << what << ": got " << testing::describe_match(m);
+      Cache cache = regex->strategy().create_cache();
+      EXPECT_EQ(regex->strategy().is_match(cache, input), c.expected.has_value()) << what;
+      if (!m) continue;
+      EXPECT_EQ(m->start(), c.expected->start) << what;
+      EXPECT_EQ(m->end(), c.expected->end) << what;
+    }
+  }
+}
+
 // The regex of `hirs` answering through the Core alone.
 Regex core_only(const std::vector<hir::Hir>& hirs, const Config& config) {
   std::vector<const hir::Hir*> ptrs;
