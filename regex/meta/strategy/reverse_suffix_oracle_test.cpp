@@ -113,6 +113,7 @@ TEST(ReverseSuffixOracle, EnglishLikeText) {
       "\\d+ing",   "[0-9]{2,4}ed",    "[0-9][0-9a-f]*ing",     "\\s+said",       "\\d(?:ing)?ing",
       "[0-9]+\\s*[a-z]+ing",          "(\\d+)ing", "[^a-z]+ing",
   };
+  const Config dense = Config();  // the dense DFA where the pattern is small enough
   const Config lazy = Config().set_dfa(false);
   const Config small_cache = Config().set_dfa(false).set_hybrid_cache_capacity(4096);
   int chosen = 0;
@@ -126,7 +127,7 @@ TEST(ReverseSuffixOracle, EnglishLikeText) {
       const Spans first = outside_re2(re2, text);
       const Spans second = outside_pcre2(pattern, text);
       ASSERT_EQ(describe(first), describe(second)) << "the outside engines disagree on " << pattern;
-      for (const Config* config : {&lazy, &small_cache}) {
+      for (const Config* config : {&dense, &lazy, &small_cache}) {
         const Regex regex = testing::regex_of({pattern}, *config);
         if (regex.strategy_name() == "reverse suffix") ++chosen;
         const Spans got = ours(regex, text);
