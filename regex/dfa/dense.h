@@ -29,6 +29,7 @@
 #include "platform/result.h"
 #include "regex/dfa/accel.h"
 #include "regex/dfa/dense_config.h"
+#include "regex/dfa/flags.h"
 #include "regex/dfa/special.h"
 #include "regex/dfa/start.h"
 #include "regex/meta/prefilter/prefilter.h"
@@ -41,18 +42,6 @@
 #include "regex/util/remapper.h"
 
 namespace zk::regex::dfa {
-
-// Whole-automaton properties taken from the NFA.
-struct Flags {
-  bool has_empty = false;                 // some pattern can match the empty string
-  bool is_utf8 = false;                   // empty matches must not split a code point
-  bool is_always_start_anchored = false;  // anchored and unanchored starts are the same
-
-  static Flags from_nfa(const nfa::thompson::NFA& nfa);
-  // "Flags { has_empty: false, is_utf8: true, is_always_start_anchored: false }".
-  void append_debug(std::string& out) const;
-  bool operator==(const Flags&) const = default;
-};
 
 namespace dense {
 

@@ -41,9 +41,17 @@ class StartByteMap {
   // matcher's line terminator when it is neither \n nor \r (even a word
   // byte).
   explicit StartByteMap(const util::LookMatcher& looks);
+  // The map holding `kinds` as they are, as a loaded DFA carries it.
+  static StartByteMap from_kinds(const std::array<StartKind, 256>& kinds) {
+    StartByteMap map{util::LookMatcher()};
+    map.map_ = kinds;
+    return map;
+  }
 
   // The start kind of a search preceded by `byte`.
   StartKind get(std::uint8_t byte) const { return map_[byte]; }
+  // The kind of every byte.
+  const std::array<StartKind, 256>& kinds() const { return map_; }
 
   // "StartByteMap {" then each run of bytes with one kind ("0x00-0x09 =>
   // NonWordByte"), separated by ", ", then "}".

@@ -128,6 +128,15 @@ class ByteClasses {
   static ByteClasses singletons() { return ByteClasses(); }
   // The classes of a boundary set (as `ByteClassSet::byte_classes`).
   static ByteClasses from_set(const ByteClassSet& set);
+  // The classes stored in `map` (the class of each byte), as a loaded DFA
+  // carries them; the caller has checked them.
+  static ByteClasses from_bytes(const std::array<std::uint8_t, 256>& map) {
+    ByteClasses classes;
+    classes.classes_ = map;
+    return classes;
+  }
+  // The class of each byte.
+  const std::array<std::uint8_t, 256>& as_bytes() const { return classes_; }
 
   // The class of `byte`.
   std::uint8_t get(std::uint8_t byte) const { return classes_[byte]; }
