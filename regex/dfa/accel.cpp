@@ -17,7 +17,7 @@ void Accelerators::add(std::span<const std::uint8_t> needles) {
   std::memcpy(words, entry, sizeof(entry));
   words_.push_back(words[0]);
   words_.push_back(words[1]);
-  words_[0] += 1;
+  words_.set(0, words_[0] + 1);
 }
 
 std::optional<std::size_t> find_needle_fwd(std::span<const std::uint8_t> needles, std::span<const std::uint8_t> haystack,

@@ -16,32 +16,45 @@
 #include <span>
 #include <vector>
 
+#include "regex/dfa/word_table.h"
+
 namespace zk::regex::dfa {
 
 class Accelerators {
  public:
   // An empty table: only the count 0.
-  Accelerators() : words_{0} {}
+  Accelerators() { words_.push_back(0); }
+  // A table viewing `bytes` in place: the count word and 8 bytes per entry
+  // (the caller has checked the length).
+  static Accelerators borrow(std::span<const std::uint8_t> bytes) {
+    Accelerators accels;
+    accels.words_ = WordTable<std::uint32_t>::borrow(bytes);
+    return accels;
+  }
 
   // The number of accelerators.
   std::size_t len() const { return words_[0]; }
+  // The needle count stored in entry `index` (below `len`).
+  std::size_t needle_count(std::size_t index) const { return entry(index)[0]; }
   // The needles of accelerator `index` (below `len`): 1 to 3 bytes.
   std::span<const std::uint8_t> needles(std::size_t index) const {
-    const std::uint8_t* entry = reinterpret_cast<const std::uint8_t*>(words_.data() + 1 + 2 * index);
-    return {entry + 1, entry[0]};
+    const std::uint8_t* at = entry(index);
+    return {at + 1, at[0]};
   }
   // Appends an accelerator for `needles` (1 to 3 bytes) and counts it.
   void add(std::span<const std::uint8_t> needles);
 
   // The table's 32-bit words.
-  std::span<const std::uint32_t> words() const { return words_; }
+  WordSpan<std::uint32_t> words() const { return words_.view(); }
   std::size_t memory_usage() const { return words_.size() * sizeof(std::uint32_t); }
   void shrink_to_fit() { words_.shrink_to_fit(); }
 
   bool operator==(const Accelerators&) const = default;
 
  private:
-  std::vector<std::uint32_t> words_;
+  const std::uint8_t* entry(std::size_t index) const { return words_.view().bytes().data() + 4 + 8 * index; }
+
+  WordTable<std::uint32_t> words_;
 };
 
 // The first position of a needle in [`at`, `end`) of `haystack`, or none.

@@ -187,7 +187,7 @@ DFA DFA::initial(const nfa::thompson::NFA& nfa, util::ByteClasses classes, Start
 void DFA::set_transition(StateID from, util::InputUnit unit, StateID to) {
   if (!is_valid(from)) platform::fatal_internal_error("invalid 'from' state");
   if (!is_valid(to)) platform::fatal_internal_error("invalid 'to' state");
-  table_[from.as_usize() + classes_.get_by_unit(unit)] = to;
+  table_.set(from.as_usize() + classes_.get_by_unit(unit), to);
 }
 
 void DFA::set_start_state(AnchoredMode mode, StartKind kind, StateID id) {
@@ -205,7 +205,7 @@ void DFA::set_start_state(AnchoredMode mode, StartKind kind, StateID id) {
       break;
     }
   }
-  starts_[index] = id;
+  starts_.set(index, id);
 }
 
 StateID DFA::add_empty_state() {
@@ -217,14 +217,15 @@ StateID DFA::add_empty_state() {
 void DFA::swap_states(StateID id1, StateID id2) {
   if (!is_valid(id1)) platform::fatal_internal_error("invalid 'id1' state: " + id1.debug());
   if (!is_valid(id2)) platform::fatal_internal_error("invalid 'id2' state: " + id2.debug());
+  const std::span<StateID> table = table_.values_mut();
   for (std::size_t c = 0; c < alphabet_len(); ++c) {
-    std::swap(table_[id1.as_usize() + c], table_[id2.as_usize() + c]);
+    std::swap(table[id1.as_usize() + c], table[id2.as_usize() + c]);
   }
 }
 
 void DFA::remap(const util::StateRemap& remap) {
   for (std::size_t index = 0; index < state_len(); ++index) remap_state(to_id(index), remap);
-  for (StateID& start : starts_) start = remap(start);
+  for (StateID& start : starts_.values_mut()) start = remap(start);
 }
 
 void DFA::truncate_states(std::size_t len) { table_.resize(len << stride2_); }
@@ -236,7 +237,7 @@ platform::Result<void, BuildError> DFA::set_pattern_map(const PatternMap& map) {
     if (pattern_ids_.size() > PatternID::kMax) return platform::make_err(BuildError::too_many_match_pattern_ids());
     slices_.push_back(static_cast<std::uint32_t>(pattern_ids_.size()));
     slices_.push_back(static_cast<std::uint32_t>(pids.size()));
-    pattern_ids_.insert(pattern_ids_.end(), pids.begin(), pids.end());
+    pattern_ids_.append(pids.begin(), pids.end());
   }
   return {};
 }
@@ -248,7 +249,7 @@ PatternMap DFA::pattern_map() const {
     if (!is_match_state(id)) platform::fatal_internal_error("a pattern slice belongs to a state that is not a match state");
     const std::uint32_t offset = slices_[2 * k];
     const std::uint32_t len = slices_[2 * k + 1];
-    map[id] = std::vector<PatternID>(pattern_ids_.begin() + offset, pattern_ids_.begin() + offset + len);
+    map[id] = pattern_ids_.subspan(offset, len).to_vector();
   }
   return map;
 }

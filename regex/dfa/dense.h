@@ -15,7 +15,9 @@
 // Built by `dense::Builder` (dense_build.cpp), then immutable: shared by
 // every search thread without a cache or a lock. The mutations below are
 // for the builder only; each checks its IDs and stops the program on a
-// broken one.
+// broken one. A DFA loaded from bytes (`from_bytes`, dense_load.cpp) is the
+// same type with its tables viewing those bytes in place (see
+// word_table.h); it cannot be changed, and the bytes must outlive it.
 #pragma once
 
 #include <cstddef>
@@ -24,14 +26,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
 #include "regex/dfa/accel.h"
 #include "regex/dfa/dense_config.h"
+#include "regex/dfa/deserialize.h"
 #include "regex/dfa/flags.h"
 #include "regex/dfa/special.h"
 #include "regex/dfa/start.h"
+#include "regex/dfa/word_table.h"
 #include "regex/meta/prefilter/prefilter.h"
 #include "regex/nfa/nfa.h"
 #include "regex/util/alphabet.h"
@@ -98,7 +103,7 @@ class DFA {
   StartSupport start_kind() const { return start_kind_; }
   const StartByteMap& start_map() const { return start_map_; }
   // The start table: group 0 unanchored, group 1 anchored, then per pattern.
-  std::span<const util::StateID> start_table() const { return starts_; }
+  WordSpan<util::StateID> start_table() const { return starts_.view(); }
   // The pattern count of the per-pattern start groups, when built.
   std::optional<std::size_t> start_pattern_len() const { return start_pattern_len_; }
   const util::ByteSet& quitset() const { return quitset_; }
@@ -109,13 +114,15 @@ class DFA {
   const std::optional<meta::prefilter::Prefilter>& get_prefilter() const { return pre_; }
   const Accelerators& accelerators() const { return accels_; }
   // The first `alphabet_len` entries of the row of state `id`.
-  std::span<const util::StateID> row(util::StateID id) const {
-    return std::span<const util::StateID>(table_).subspan(id.as_usize(), alphabet_len());
-  }
+  WordSpan<util::StateID> row(util::StateID id) const { return table_.subspan(id.as_usize(), alphabet_len()); }
+  // The whole transition table: `stride` entries per state.
+  WordSpan<util::StateID> transitions() const { return table_.view(); }
   // Two words per match state in match-state order: offset and length in
   // `pattern_ids`.
-  std::span<const std::uint32_t> slices() const { return slices_; }
-  std::span<const util::PatternID> pattern_ids() const { return pattern_ids_; }
+  WordSpan<std::uint32_t> slices() const { return slices_.view(); }
+  WordSpan<util::PatternID> pattern_ids() const { return pattern_ids_.view(); }
+  // Whether the tables view bytes the DFA was loaded from.
+  bool is_borrowed() const { return table_.is_borrowed(); }
 
   // Adds to `patterns` every pattern with a match in `input`'s span (only
   // the first with an earliest input), stopping once the set is full.
@@ -131,6 +138,21 @@ class DFA {
   // `alternate` prints premultiplied IDs in place of state indices.
   std::string debug(bool alternate = false) const;
   void append_debug(std::string& out, bool alternate = false) const;
+
+  // ---- Loading ----
+
+  // The DFA serialised at the start of `bytes` (after up to seven NUL
+  // bytes, the rest 4-aligned), its tables viewing `bytes` in place, and the
+  // number of bytes read including the padding; later bytes are not looked
+  // at. Every section is checked to lie inside `bytes`, and then every ID a
+  // search can follow is validated, so any input either fails with a
+  // `DeserializeError` or gives a DFA safe to search. A loaded DFA has no
+  // prefilter.
+  static DeserializeResult<std::pair<DFA, std::size_t>> from_bytes(std::span<const std::uint8_t> bytes);
+  // `from_bytes` without the validation: the sections are inside `bytes`,
+  // but a search of the result may follow invalid IDs (for data known to
+  // have been written from a valid DFA).
+  static DeserializeResult<std::pair<DFA, std::size_t>> from_bytes_unchecked(std::span<const std::uint8_t> bytes);
 
   // ---- Construction (the builder, the shuffle, acceleration) ----
 
@@ -175,7 +197,7 @@ class DFA {
   DFA() = default;
 
   std::span<util::StateID> row_mut(util::StateID id) {
-    return std::span<util::StateID>(table_).subspan(id.as_usize(), alphabet_len());
+    return table_.values_mut().subspan(id.as_usize(), alphabet_len());
   }
   bool is_valid(util::StateID id) const {
     return id.as_usize() < table_.size() && (id.as_usize() & (stride() - 1)) == 0;
@@ -183,20 +205,22 @@ class DFA {
   util::StateID to_id(std::size_t index) const { return util::StateID::new_unchecked(index << stride2_); }
   std::size_t to_index(util::StateID id) const { return id.as_usize() >> stride2_; }
   StartResult start_entry(util::AnchoredMode mode, StartKind kind) const;
+  // The checks of `from_bytes` after parsing, in their order.
+  platform::Result<void, DeserializeError> validate() const;
 
   util::ByteClasses classes_;
   std::size_t stride2_ = 0;
-  std::vector<util::StateID> table_;
+  WordTable<util::StateID> table_;
 
   StartSupport start_kind_ = StartSupport::Both;
   StartByteMap start_map_{util::LookMatcher()};
-  std::vector<util::StateID> starts_;
+  WordTable<util::StateID> starts_;
   std::optional<std::size_t> start_pattern_len_;
   std::optional<util::StateID> universal_start_unanchored_;
   std::optional<util::StateID> universal_start_anchored_;
 
-  std::vector<std::uint32_t> slices_;
-  std::vector<util::PatternID> pattern_ids_;
+  WordTable<std::uint32_t> slices_;
+  WordTable<util::PatternID> pattern_ids_;
   std::size_t pattern_len_ = 0;
 
   Special special_;

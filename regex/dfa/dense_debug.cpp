@@ -48,7 +48,7 @@ void DFA::append_debug(std::string& out, bool alternate) const {
     }
     append_padded(out, number(id));
     out += ": ";
-    const std::span<const StateID> transitions = row(id);
+    const WordSpan<StateID> transitions = row(id);
     bool first_group = true;
     std::size_t c = 0;
     while (c < transitions.size()) {

@@ -59,6 +59,55 @@ FindResult find_rev_checked(const DFA& dfa, const SearchInput& input) {
   return find_rev_utf8(dfa, input, *result.value());
 }
 
+namespace {
+
+// A loaded DFA as the generic loops see it: the same operations, so that the
+// borrowed-table searches are copies of their own, kept apart from the
+// owned-table instances and compiled without the prefilter paths.
+class Borrowed {
+ public:
+  explicit Borrowed(const DFA& dfa) : dfa_(dfa) {}
+  util::StateID next_state(util::StateID id, std::uint8_t byte) const { return dfa_.next_state(id, byte); }
+  util::StateID next_eoi_state(util::StateID id) const { return dfa_.next_eoi_state(id); }
+  const Special& special() const { return dfa_.special(); }
+  util::PatternID match_pattern(util::StateID id, std::size_t index) const { return dfa_.match_pattern(id, index); }
+  std::size_t match_len(util::StateID id) const { return dfa_.match_len(id); }
+  std::span<const std::uint8_t> accelerator(util::StateID id) const { return dfa_.accelerator(id); }
+  std::size_t pattern_len() const { return dfa_.pattern_len(); }
+  DFA::StartResult start_state_forward_at(const SearchInput& input, std::size_t at) const {
+    return dfa_.start_state_forward_at(input, at);
+  }
+  DFA::StartResult start_state_reverse(const SearchInput& input) const { return dfa_.start_state_reverse(input); }
+  std::optional<util::StateID> universal_start_unanchored() const { return dfa_.universal_start_unanchored(); }
+
+ private:
+  const DFA& dfa_;
+};
+
+}  // namespace
+
+FindResult find_fwd_static(const DFA& dfa, const SearchInput& input) {
+  const Borrowed borrowed(dfa);
+  if (input.earliest()) return search::find_fwd<true>(borrowed, input, nullptr);
+  return search::find_fwd<false>(borrowed, input, nullptr);
+}
+
+FindResult find_rev_static(const DFA& dfa, const SearchInput& input) {
+  const Borrowed borrowed(dfa);
+  if (input.earliest()) return search::find_rev<true>(borrowed, input);
+  return search::find_rev<false>(borrowed, input);
+}
+
+FindResult find_fwd_static_utf8(const DFA& dfa, const SearchInput& input, MatchEnd first) {
+  return util::retry_utf8_split_fwd(input, first, first.offset,
+                                    [&](const SearchInput& again) { return find_fwd_static(dfa, again); });
+}
+
+FindResult find_rev_static_utf8(const DFA& dfa, const SearchInput& input, MatchEnd first) {
+  return util::retry_utf8_split_rev(input, first, first.offset,
+                                    [&](const SearchInput& again) { return find_rev_static(dfa, again); });
+}
+
 OverlapResult DFA::which_overlapping_matches(const SearchInput& input, util::PatternSet& patterns) const {
   OverlappingSearchState state = OverlappingSearchState::start();
   while (true) {

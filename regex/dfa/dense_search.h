@@ -1,5 +1,6 @@
-// The searches of a dense DFA with owned tables: leftmost forward, reverse
-// and resumable overlapping, and their UTF-8 split retries.
+// The searches of a dense DFA: leftmost forward, reverse and resumable
+// overlapping over owned tables, forward and reverse over tables loaded
+// from bytes, and their UTF-8 split retries.
 //
 // Each is an instance of the generic loops of search.h: the forward search
 // in four copies (prefilter or not, earliest or not), the reverse search in
@@ -45,5 +46,19 @@ OverlapResult find_overlapping_fwd_utf8(const DFA& dfa, const util::SearchInput&
 FindResult find_fwd_checked(const DFA& dfa, const util::SearchInput& input);
 // `find_rev` followed by its retry under the same condition.
 FindResult find_rev_checked(const DFA& dfa, const util::SearchInput& input);
+
+// The searches of a DFA loaded from bytes: their own copies of the loops,
+// over the borrowed tables and never with a prefilter.
+//
+// The end of the leftmost match in `input`'s span, or none.
+FindResult find_fwd_static(const DFA& dfa, const util::SearchInput& input);
+// The start of the match ending at the span end of a reverse DFA, or none.
+FindResult find_rev_static(const DFA& dfa, const util::SearchInput& input);
+// `find_fwd_static` again from one byte on while `first`'s end splits a
+// code point.
+FindResult find_fwd_static_utf8(const DFA& dfa, const util::SearchInput& input, util::MatchEnd first);
+// `find_rev_static` again with the span one byte shorter while `first`'s
+// start splits a code point.
+FindResult find_rev_static_utf8(const DFA& dfa, const util::SearchInput& input, util::MatchEnd first);
 
 }  // namespace zk::regex::dfa::dense

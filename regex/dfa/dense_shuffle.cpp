@@ -88,7 +88,7 @@ void DFA::accelerate() {
     const StateID id = to_id(index);
     std::vector<std::uint8_t> needles;
     bool too_many = false;
-    const std::span<const StateID> transitions = row(id);
+    const WordSpan<StateID> transitions = row(id);
     for (std::size_t c = 0; c + 1 < alphabet_len() && !too_many; ++c) {
       if (transitions[c] == id) continue;
       for (std::uint8_t byte : members[c]) {

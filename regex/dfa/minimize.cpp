@@ -29,7 +29,7 @@ Minimizer::Minimizer(dense::DFA& dfa)
   // leaves every list ascending.
   offsets_.assign(cells + 1, 0);
   for (std::size_t source = 0; source < state_len_; ++source) {
-    const std::span<const StateID> row = dfa_.row(StateID::new_unchecked(source << stride2));
+    const WordSpan<StateID> row = dfa_.row(StateID::new_unchecked(source << stride2));
     for (std::size_t unit = 0; unit < units_; ++unit) {
       ++offsets_[(row[unit].as_usize() >> stride2) * units_ + unit + 1];
     }
@@ -38,7 +38,7 @@ Minimizer::Minimizer(dense::DFA& dfa)
   sources_.resize(cells);
   std::vector<std::uint32_t> fill(offsets_.begin(), offsets_.end() - 1);
   for (std::size_t source = 0; source < state_len_; ++source) {
-    const std::span<const StateID> row = dfa_.row(StateID::new_unchecked(source << stride2));
+    const WordSpan<StateID> row = dfa_.row(StateID::new_unchecked(source << stride2));
     for (std::size_t unit = 0; unit < units_; ++unit) {
       sources_[fill[(row[unit].as_usize() >> stride2) * units_ + unit]++] = static_cast<std::uint32_t>(source);
     }

@@ -140,7 +140,7 @@ bool has_untold_pair(const DFA& dfa) {
 std::vector<std::vector<StateID>> rows(const DFA& dfa) {
   std::vector<std::vector<StateID>> out;
   for (std::size_t i = 0; i < dfa.state_len(); ++i) {
-    const std::span<const StateID> row = dfa.row(StateID::new_unchecked(i << dfa.stride2()));
+    const WordSpan<StateID> row = dfa.row(StateID::new_unchecked(i << dfa.stride2()));
     out.emplace_back(row.begin(), row.end());
   }
   return out;
@@ -375,7 +375,7 @@ std::vector<StateSet> partition_by_list_walk(const DFA& dfa) {
   const std::size_t units = dfa.alphabet_len();
   std::vector<std::vector<std::vector<std::uint32_t>>> incoming(n, std::vector<std::vector<std::uint32_t>>(units));
   for (std::size_t index = 0; index < n; ++index) {
-    const std::span<const StateID> row = dfa.row(id_at(dfa, index));
+    const WordSpan<StateID> row = dfa.row(id_at(dfa, index));
     for (std::size_t unit = 0; unit < units; ++unit) {
       incoming[row[unit].as_usize() >> dfa.stride2()][unit].push_back(id_at(dfa, index).as_u32());
     }
