@@ -90,6 +90,10 @@ TEST(ReverseSuffix, WorkedHaystacks) {
       {"\\d+ing", "xing 9ing", {0, 9}, util::SearchSpan{5, 9}},  // the first occurrence ends no match
       {"\\d+ing", "xing ing", {0, 8}, std::nullopt},
       {"\\d+ing", "12in", {0, 4}, std::nullopt},
+      // The second occurrence's reverse scan meets the first one's end and
+      // the Core answers: the match starts before that end.
+      {"\\w+\\s+x", "x  x", {0, 4}, util::SearchSpan{0, 4}},
+      {"\\w+\\s+x", "ax  x", {1, 5}, util::SearchSpan{1, 5}},
       // The greedy match runs past the occurrence the search found.
       {"\\d(?:ing)?ing", "1inging", {0, 7}, util::SearchSpan{0, 7}},
       {"\\d(?:ing)?ing", "1inging", {0, 6}, util::SearchSpan{0, 4}},
