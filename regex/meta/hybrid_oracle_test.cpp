@@ -16,22 +16,12 @@
 #include "regex/nfa/compiler.h"
 #include "regex/nfa/testing/common_syntax.h"
 #include "regex/nfa/testing/engines.h"
+#include "regex/nfa/testing/engines.h"
 
 namespace zk::regex::meta {
 namespace {
 
 using util::SearchInput;
-
-std::optional<nfa::thompson::NFA> compile(const syntax::hir::Hir& hir, bool utf8, bool reverse) {
-  nfa::thompson::Config config;
-  config.set_utf8(utf8).set_reverse(reverse);
-  if (reverse) config.set_which_captures(nfa::thompson::CaptureSelection::None);
-  nfa::thompson::Compiler compiler;
-  compiler.configure(config);
-  auto built = compiler.build_from_hirs(std::span(&hir, 1));
-  if (!built.ok()) return std::nullopt;
-  return std::move(built).value();
-}
 
 std::string outside_span(const RE2& re, const std::string& haystack, bool anchored) {
   re2::StringPiece match;
@@ -52,8 +42,8 @@ void run(bool unicode, std::uint32_t seed, int cases) {
     const std::string ours = unicode ? common : "(?-u)" + common;
     std::optional<syntax::hir::Hir> hir = nfa::testing::parse_hir(ours);
     ASSERT_TRUE(hir) << ours;
-    std::optional<nfa::thompson::NFA> forward = compile(*hir, unicode, false);
-    std::optional<nfa::thompson::NFA> reverse = compile(*hir, unicode, true);
+    std::optional<nfa::thompson::NFA> forward = nfa::testing::directed_nfa_of(*hir, unicode, false);
+    std::optional<nfa::thompson::NFA> reverse = nfa::testing::directed_nfa_of(*hir, unicode, true);
     ASSERT_TRUE(forward && reverse) << ours;
     const std::optional<wrappers::HybridEngine> engine =
         wrappers::HybridEngine::new_(RegexInfo(Config(), std::span(&*hir, 1)), std::nullopt, *forward, *reverse);

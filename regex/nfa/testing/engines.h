@@ -51,6 +51,19 @@ inline std::optional<thompson::NFA> nfa_of(std::span<const syntax::hir::Hir> hir
   return std::move(built).value();
 }
 
+// The NFA of one HIR, forward with every capture group or reversed without
+// any; none on a build error.
+inline std::optional<thompson::NFA> directed_nfa_of(const syntax::hir::Hir& hir, bool utf8, bool reverse) {
+  thompson::Config config;
+  config.set_utf8(utf8).set_reverse(reverse);
+  if (reverse) config.set_which_captures(thompson::CaptureSelection::None);
+  thompson::Compiler compiler;
+  compiler.configure(config);
+  auto built = compiler.build_from_hirs(std::span(&hir, 1));
+  if (!built.ok()) return std::nullopt;
+  return std::move(built).value();
+}
+
 // The NFA of pattern texts (each through `parse_hir`), or none when one does
 // not parse or the NFA does not build.
 inline std::optional<thompson::NFA> nfa_of_patterns(const std::vector<std::string>& patterns, bool utf8 = true) {
