@@ -11,11 +11,11 @@
 // must also never fail other than with an error value.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <span>
 
 #include "regex/dfa/dense.h"
 #include "regex/dfa/dense_search.h"
+#include "regex/dfa/testing/byte_writer.h"
 
 namespace {
 
@@ -50,11 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::uint8_t choice = data[0];
   const std::size_t misalign = choice % 4;
-  // Copy into storage whose alignment this input chooses.
-  std::vector<std::uint32_t> storage((size + misalign) / 4 + 1);
-  std::uint8_t* base = reinterpret_cast<std::uint8_t*>(storage.data()) + misalign;
-  std::memcpy(base, data + 1, size - 1);
-  const std::span<const std::uint8_t> bytes(base, size - 1);
+  // Copy into storage whose alignment this input chooses, ending exactly
+  // where the bytes do so that any read past them is caught.
+  const zk::regex::dfa::testing::AlignedBytes storage(std::span<const std::uint8_t>(data + 1, size - 1), misalign);
+  const std::span<const std::uint8_t> bytes = storage.span();
 
   (void)DFA::from_bytes_unchecked(bytes);
   auto loaded = DFA::from_bytes(bytes);

@@ -1,12 +1,14 @@
 // Test support: building serialised DFA bytes by hand. `ByteWriter` appends
 // little-endian words and raw bytes; `AlignedBytes` holds a copy at a chosen
 // distance from an 8-aligned address, so a test decides exactly which
-// alignment the loader sees.
+// alignment the loader sees, with nothing addressable after it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -64,20 +66,24 @@ class ByteWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
-// A copy of some bytes starting `misalign` bytes after an 8-aligned address.
+// A copy of some bytes starting `misalign` bytes after an 8-aligned address,
+// in an allocation that ends exactly where the bytes do, so the address
+// sanitizer reports any read past them.
 class AlignedBytes {
  public:
   explicit AlignedBytes(std::span<const std::uint8_t> bytes, std::size_t misalign = 0)
-      : storage_((bytes.size() + misalign + 7) / 8 + 1), misalign_(misalign), len_(bytes.size()) {
-    if (!bytes.empty()) std::memcpy(base() + misalign_, bytes.data(), bytes.size());
+      : storage_(static_cast<std::uint8_t*>(::operator new(misalign + bytes.size(), std::align_val_t{8}))),
+        misalign_(misalign),
+        len_(bytes.size()) {
+    if (!bytes.empty()) std::memcpy(storage_.get() + misalign_, bytes.data(), bytes.size());
   }
-  std::span<const std::uint8_t> span() const { return {base() + misalign_, len_}; }
+  std::span<const std::uint8_t> span() const { return {storage_.get() + misalign_, len_}; }
 
  private:
-  std::uint8_t* base() { return reinterpret_cast<std::uint8_t*>(storage_.data()); }
-  const std::uint8_t* base() const { return reinterpret_cast<const std::uint8_t*>(storage_.data()); }
-
-  std::vector<std::uint64_t> storage_;
+  struct Free {
+    void operator()(std::uint8_t* p) const { ::operator delete(p, std::align_val_t{8}); }
+  };
+  std::unique_ptr<std::uint8_t, Free> storage_;
   std::size_t misalign_;
   std::size_t len_;
 };
