@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/fatal.h"
+#include "regex/dfa/start_select.h"
 
 namespace zk::regex::dfa {
 
@@ -95,50 +96,15 @@ std::string BuildError::debug() const {
   return out;
 }
 
-DFA::StartResult DFA::start_entry(AnchoredMode mode, StartKind kind) const {
-  const std::size_t k = static_cast<std::size_t>(kind);
-  switch (mode.kind()) {
-    case AnchoredMode::Kind::No:
-      if (start_kind_ == StartSupport::Anchored) return platform::make_err(MatchError::unsupported_anchored(mode));
-      return starts_[k];
-    case AnchoredMode::Kind::Yes:
-      if (start_kind_ == StartSupport::Unanchored) {
-        return platform::make_err(MatchError::unsupported_anchored(mode));
-      }
-      return starts_[kStartStride + k];
-    case AnchoredMode::Kind::Pattern: {
-      if (!start_pattern_len_) return platform::make_err(MatchError::unsupported_anchored(mode));
-      const std::size_t pid = mode.pattern_id()->as_usize();
-      if (pid >= *start_pattern_len_) return StateID::zero();
-      return starts_[kStartStride * (pid + 2) + k];
-    }
-  }
-  return StateID::zero();
-}
-
 DFA::StartResult DFA::start_state_forward_at(const SearchInput& input, std::size_t at) const {
-  StartKind kind = StartKind::Text;
-  if (at > 0) {
-    const std::uint8_t byte = input.haystack()[at - 1];
-    if (!quitset_.is_empty() && quitset_.contains(byte)) return platform::make_err(MatchError::quit(byte, at - 1));
-    kind = start_map_.get(byte);
-  }
-  return start_entry(input.anchored(), kind);
+  return select_start_forward(*this, input, at);
 }
 
 DFA::StartResult DFA::start_state_forward(const SearchInput& input) const {
-  return start_state_forward_at(input, input.start());
+  return select_start_forward(*this, input, input.start());
 }
 
-DFA::StartResult DFA::start_state_reverse(const SearchInput& input) const {
-  StartKind kind = StartKind::Text;
-  if (input.end() < input.haystack().size()) {
-    const std::uint8_t byte = input.haystack()[input.end()];
-    if (!quitset_.is_empty() && quitset_.contains(byte)) return platform::make_err(MatchError::quit(byte, input.end()));
-    kind = start_map_.get(byte);
-  }
-  return start_entry(input.anchored(), kind);
-}
+DFA::StartResult DFA::start_state_reverse(const SearchInput& input) const { return select_start_reverse(*this, input); }
 
 PatternID DFA::match_pattern(StateID id, std::size_t index) const {
   if (pattern_len_ == 1) return PatternID::zero();

@@ -104,6 +104,8 @@ class DFA {
   const StartByteMap& start_map() const { return start_map_; }
   // The start table: group 0 unanchored, group 1 anchored, then per pattern.
   WordSpan<util::StateID> start_table() const { return starts_.view(); }
+  // The start table entry at `index`.
+  util::StateID start_entry_at(std::size_t index) const { return starts_[index]; }
   // The pattern count of the per-pattern start groups, when built.
   std::optional<std::size_t> start_pattern_len() const { return start_pattern_len_; }
   const util::ByteSet& quitset() const { return quitset_; }
@@ -204,7 +206,6 @@ class DFA {
   }
   util::StateID to_id(std::size_t index) const { return util::StateID::new_unchecked(index << stride2_); }
   std::size_t to_index(util::StateID id) const { return id.as_usize() >> stride2_; }
-  StartResult start_entry(util::AnchoredMode mode, StartKind kind) const;
   // The checks of `from_bytes` after parsing, in their order.
   platform::Result<void, DeserializeError> validate() const;
 
