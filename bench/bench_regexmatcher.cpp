@@ -4,7 +4,7 @@
 // `find_match_end` on the line alone, and on after the line; the count of
 // matching lines is reported. Patterns: a literal, a word-bounded literal,
 // an inner-literal pattern (class repetitions around a word) with the fast
-// line regex and without it, a case-insensitive literal and a list of 3,000
+// line regex and without it, a rare name between word and space runs, a case-insensitive literal and a list of 3,000
 // words as fixed strings. Against GNU grep -c with the same pattern on the
 // same text as a page-cached file, in the same run.
 //
@@ -172,6 +172,7 @@ const Case kCases[] = {
     {"word literal", {"errno"}, true, false, false, true, "-w -F"},
     {"inner literal", {"[a-z_]+mutex[a-z_]+"}, false, false, false, true, "-E"},
     {"inner literal, no fast line regex", {"[a-z_]+mutex[a-z_]+"}, false, false, false, false, "-E"},
+    {"rare name between word runs", {"\\w+\\s+Holmes\\s+\\w+"}, false, false, false, true, "-E"},
     {"case-insensitive literal", {"struct timespec"}, false, true, false, true, "-i -F"},
     {"3000 words", {}, false, false, true, true, "-F"},
 };

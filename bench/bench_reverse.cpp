@@ -13,6 +13,13 @@
 // in the same letter run. The strategy reads back from the end only as far
 // as the run reaches, so both lengths take the same time; the Core alone
 // and the peers read the haystack forwards.
+//
+// Reverse inner: word, space and a rare name between word runs
+// ("\w+\s+Holmes\s+\w+", absent from the text), and the same shape around an
+// identifier the text holds now and then; the strategy searches for the
+// name and scans back, then forwards, from each occurrence. The line-by-line
+// form of the first, against grep -c on the same text as a page-cached
+// file, is in bench_regexmatcher.cpp, the regex-backed matcher's harness.
 #include <benchmark/benchmark.h>
 
 #ifdef ZK_BENCH_RE2
@@ -149,6 +156,28 @@ void BM_ReverseAnchored_PCRE2_JIT(benchmark::State& state) {
                                    anchored_haystack(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_ReverseAnchored_PCRE2_JIT)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->UseRealTime();
+//
+const char* const kInnerPatterns[] = {"\\w+\\s+Holmes\\s+\\w+", "\\w+\\s+timespec\\s+\\w+"};
+
+void BM_ReverseInner_Strategy(benchmark::State& state) {
+  all_matches(state, chosen(kInnerPatterns[state.range(0)]));
+}
+BENCHMARK(BM_ReverseInner_Strategy)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReverseInner_CoreAlone(benchmark::State& state) {
+  all_matches(state, core_alone(kInnerPatterns[state.range(0)]));
+}
+BENCHMARK(BM_ReverseInner_CoreAlone)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReverseInner_RE2(benchmark::State& state) {
+  zk::bench::all_matches_re2(state, kInnerPatterns[state.range(0)], zk::bench::large_text_haystack());
+}
+BENCHMARK(BM_ReverseInner_RE2)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReverseInner_PCRE2_JIT(benchmark::State& state) {
+  zk::bench::all_matches_pcre2_jit(state, kInnerPatterns[state.range(0)], zk::bench::large_text_haystack());
+}
+BENCHMARK(BM_ReverseInner_PCRE2_JIT)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

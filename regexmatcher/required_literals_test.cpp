@@ -146,7 +146,11 @@ TEST(RequiredLiterals, InnerLiteralGates) {
       {"\\bfoo\\w*", true, true, "Seq[I(\"foo\")]"},  // a Unicode word boundary
       {"\\bfoo\\w*", false, true, "none"},
       // Quality: a single rare byte passes; e, t, the space and 0xC0 up fail.
-      {"[0-9_]+a[0-9_]+", false, true, "Seq[I(\"a\")]"},
+      // (The run before "a" holds it too, so that no search led by the inner
+      // literal is chosen for the main regex.)
+      {"[0-9_a]+a[0-9_]+", false, true, "Seq[I(\"a\")]"},
+      // A main regex led by its inner literal already needs no line regex.
+      {"[0-9_]+a[0-9_]+", false, true, "none"},
       {"[0-9_]+e[0-9_]+", false, true, "none"},
       {"[0-9_]+t[0-9_]+", false, true, "none"},
       {"[0-9_]+ [0-9_]+", false, true, "none"},

@@ -29,7 +29,9 @@ std::uint64_t pikevm_slot_table_bytes(const nfa::thompson::NFA& nfa) {
   return per_state * states * slots;
 }
 
-nfa::thompson::Config nfa_config(const Config& config) {
+}  // namespace
+
+nfa::thompson::Config forward_nfa_config(const Config& config) {
   nfa::thompson::Config out;
   util::LookMatcher looks;
   looks.set_line_terminator(config.get_line_terminator());
@@ -43,13 +45,17 @@ nfa::thompson::Config nfa_config(const Config& config) {
   return out;
 }
 
-}  // namespace
+nfa::thompson::Config reverse_nfa_config(const Config& config) {
+  nfa::thompson::Config out = forward_nfa_config(config);
+  out.set_reverse(true).set_which_captures(WhichCaptures::None);
+  return out;
+}
 
 platform::Result<std::unique_ptr<Core>, BuildError> Core::new_(RegexInfo info,
                                                                std::optional<prefilter::Prefilter> pre,
                                                                std::span<const syntax::hir::Hir* const> hirs) {
   const Config& config = info.config();
-  const nfa::thompson::Config forward_config = nfa_config(config);
+  const nfa::thompson::Config forward_config = forward_nfa_config(config);
   nfa::thompson::Compiler forward_compiler;
   forward_compiler.configure(forward_config);
   nfa::thompson::BuildResult<nfa::thompson::NFA> forward = forward_compiler.build_from_hirs(hirs);
@@ -71,8 +77,7 @@ platform::Result<std::unique_ptr<Core>, BuildError> Core::new_(RegexInfo info,
   wrappers::Hybrid hybrid;
   wrappers::DFA dfa;
   if (config.get_hybrid() || config.get_dfa()) {
-    nfa::thompson::Config reverse_config = forward_config;
-    reverse_config.set_reverse(true).set_which_captures(WhichCaptures::None);
+    const nfa::thompson::Config reverse_config = reverse_nfa_config(config);
     nfa::thompson::Compiler reverse_compiler;
     reverse_compiler.configure(reverse_config);
     nfa::thompson::BuildResult<nfa::thompson::NFA> reverse = reverse_compiler.build_from_hirs(hirs);
@@ -141,12 +146,8 @@ void Core::reset_cache(Cache& cache) const {
 }
 
 std::size_t Core::memory_usage() const {
-  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
   std::size_t total = 0;
-  auto add = [&](std::size_t bytes) {
-    if (bytes > kMax - total) platform::fatal_internal_error("the Core's memory usage overflows");
-    total += bytes;
-  };
+  auto add = [&](std::size_t bytes) { total = add_memory_usage(total, bytes); };
   add((info_.pattern_len() + 1) * sizeof(syntax::hir::PropertiesI));
   if (pre_) add(pre_->memory_usage());
   add(nfa_.memory_usage());
@@ -221,12 +222,7 @@ bool Core::is_match(Cache& cache, const SearchInput& input) const {
 std::optional<PatternID> Core::search_slots(Cache& cache, const SearchInput& input,
                                             std::span<Slot> slots) const {
   // Only the implicit groups can be asked for: the whole match serves.
-  if (slots.size() <= 2 * nfa_.pattern_len()) {
-    const std::optional<PatternMatch> m = search(cache, input);
-    if (!m) return std::nullopt;
-    write_match_slots(*m, slots);
-    return m->pattern();
-  }
+  if (slots.size() <= 2 * nfa_.pattern_len()) return slots_of_match(search(cache, input), slots);
   if (onepass_.get(input) != nullptr) return search_slots_fallback(cache, input, slots);
   std::optional<PatternMatch> m;
   if (try_search(cache, input, m) == Scan::Fallback) return search_slots_fallback(cache, input, slots);

@@ -31,10 +31,18 @@
 #include "regex/meta/wrappers/hybrid.h"
 #include "regex/meta/wrappers/onepass.h"
 #include "regex/meta/wrappers/pikevm.h"
+#include "regex/nfa/config.h"
 #include "regex/nfa/nfa.h"
 #include "regex/syntax/hir/hir.h"
 
 namespace zk::regex::meta {
+
+// The Thompson settings of the meta regex's NFAs under `config`: UTF-8
+// mode from `utf8_empty`, the NFA size limit, the look-around matcher's
+// line terminator, no shrinking; the forward NFA with the configured
+// capture groups, a reverse NFA with none.
+nfa::thompson::Config forward_nfa_config(const Config& config);
+nfa::thompson::Config reverse_nfa_config(const Config& config);
 
 class Core final : public Strategy {
  public:

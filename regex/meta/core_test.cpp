@@ -258,9 +258,9 @@ TEST(Core, AcceleratedOnlyWithAFastPrefilter) {
   EXPECT_TRUE(memmem.is_accelerated());
   const Regex none = testing::regex_of({"\\w+"});
   EXPECT_FALSE(none.is_accelerated());
-  // Two-byte prefixes: a prefilter that is not fast (and no suffix literal
-  // to search for instead).
-  const Regex slow = testing::regex_of({"[a-f]x\\w+"});
+  // Two-byte prefixes: a prefilter that is not fast (and, the top being a
+  // repetition, neither a suffix nor an inner literal to search for instead).
+  const Regex slow = testing::regex_of({"(?:[a-f]x)+"});
   const Core* core = dynamic_cast<const Core*>(&slow.strategy());
   ASSERT_NE(core, nullptr);
   ASSERT_TRUE(core->pre());

@@ -12,11 +12,13 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "platform/fatal.h"
 #include "regex/meta/cache.h"
 #include "regex/util/captures.h"
 #include "regex/util/input.h"
@@ -75,6 +77,24 @@ inline void write_match_slots(const util::PatternMatch& m, std::span<util::Slot>
   const std::size_t at = 2 * m.pattern().as_usize();
   if (at < slots.size()) slots[at] = util::slot_of(m.start());
   if (at + 1 < slots.size()) slots[at + 1] = util::slot_of(m.end());
+}
+
+// The answer of a slot search from the whole match `m` alone: its slots
+// written as above and its pattern, or none without a match.
+inline std::optional<util::PatternID> slots_of_match(const std::optional<util::PatternMatch>& m,
+                                                     std::span<util::Slot> slots) {
+  if (!m) return std::nullopt;
+  write_match_slots(*m, slots);
+  return m->pattern();
+}
+
+// `total` + `bytes` for the memory accounts of the strategies; a sum past
+// the largest size, which no real structure reaches, stops the program.
+inline std::size_t add_memory_usage(std::size_t total, std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - total) {
+    platform::fatal_internal_error("a strategy's memory usage overflows");
+  }
+  return total + bytes;
 }
 
 }  // namespace zk::regex::meta

@@ -12,6 +12,7 @@
 #include "regex/meta/prefilter/prefilter.h"
 #include "regex/meta/strategy/pre.h"
 #include "regex/meta/strategy/reverse_anchored.h"
+#include "regex/meta/strategy/reverse_inner.h"
 #include "regex/meta/strategy/reverse_suffix.h"
 
 namespace zk::regex::meta {
@@ -69,15 +70,20 @@ platform::Result<StrategyHandle, BuildError> choose_strategy(const RegexInfo& in
       }
     }
   }
-  platform::Result<std::unique_ptr<Core>, BuildError> core = Core::new_(info, std::move(pre), hirs);
-  if (!core.ok()) return std::move(core).take_error();
+  platform::Result<std::unique_ptr<Core>, BuildError> built = Core::new_(info, std::move(pre), hirs);
+  if (!built.ok()) return std::move(built).take_error();
+  std::unique_ptr<Core> core = std::move(built).value();
   // Each reverse strategy either takes the Core or gives it back unchanged.
-  auto anchored = strategy::ReverseAnchored::new_(std::move(core).value());
+  auto anchored = strategy::ReverseAnchored::new_(std::move(core));
   if (anchored.ok()) return StrategyHandle(std::move(anchored).value());
-  auto suffix = strategy::ReverseSuffix::new_(std::move(anchored).take_error().error, hirs);
+  core = std::move(std::move(anchored).take_error().error);
+  auto suffix = strategy::ReverseSuffix::new_(std::move(core), hirs);
   if (suffix.ok()) return StrategyHandle(std::move(suffix).value());
-  std::unique_ptr<Core> plain = std::move(suffix).take_error().error;
-  return StrategyHandle(std::move(plain));
+  core = std::move(std::move(suffix).take_error().error);
+  auto inner = strategy::ReverseInner::new_(std::move(core), hirs);
+  if (inner.ok()) return StrategyHandle(std::move(inner).value());
+  core = std::move(std::move(inner).take_error().error);
+  return StrategyHandle(std::move(core));
 }
 
 }  // namespace zk::regex::meta

@@ -63,7 +63,10 @@ TEST(StrategyChoice, Table) {
       {{"foo"}, no_autopre, "core", "none"},
       // Inexact prefixes: the Core with their prefilter.
       {{"foo\\w+"}, {}, "core", "memmem"},
-      {{"[ab]x\\w+"}, {}, "core", multi_kind({"ax", "bx"}, "aho-corasick")},
+      {{"(?:[ab]x)+"}, {}, "core", multi_kind({"ax", "bx"}, "aho-corasick")},
+      // A prefix prefilter that is not fast, and an inner literal that is:
+      // the reverse-inner strategy.
+      {{"[ab]x\\w+"}, {}, "reverse inner", "-"},
       {{"\\w+"}, {}, "core", "none"},
       // Anchored at the start: no extraction, no prefilter.
       {{"\\Afoo"}, {}, "core", "none"},

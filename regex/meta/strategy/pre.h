@@ -62,10 +62,7 @@ class Pre final : public Strategy {
   bool is_match(Cache&, const util::SearchInput& input) const override { return find(input).has_value(); }
   std::optional<util::PatternID> search_slots(Cache&, const util::SearchInput& input,
                                               std::span<util::Slot> slots) const override {
-    const std::optional<util::PatternMatch> m = find(input);
-    if (!m) return std::nullopt;
-    write_match_slots(*m, slots);
-    return m->pattern();
+    return slots_of_match(find(input), slots);
   }
   void which_overlapping_matches(Cache&, const util::SearchInput& input,
                                  util::PatternSet& patterns) const override {

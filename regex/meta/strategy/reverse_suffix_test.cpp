@@ -55,7 +55,9 @@ TEST(ReverseSuffix, StrategyChoice) {
       {{"[ab]x+"}, {}, "reverse suffix"},  // a slow prefix prefilter
       {{"\\w+\\s+Holmes"}, {}, "reverse suffix"},
       {{"(\\d+)ing"}, {}, "reverse suffix"},
-      {{"\\b\\d+ing\\b"}, {}, "core"},     // a look at the end: no removable suffix
+      // A look at the end: no removable suffix (the same literal serves the
+      // reverse-inner strategy instead).
+      {{"\\b\\d+ing\\b"}, {}, "reverse inner"},
   };
   for (const Case& c : cases) {
     const Regex regex = testing::regex_of(c.patterns, c.config);
