@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 namespace zk::regex::dfa {
 namespace {
 
+using testing::AlignedBytes;
 using util::AnchoredMode;
 using util::PatternID;
 using util::SearchInput;
@@ -218,8 +220,10 @@ TEST(SparseLoader, EachBrokenRuleGivesItsError) {
       {"a match state as start", [] { Image i; i.start_ids[3] = 18; return i.bytes(); }, E::generic("start states cannot be match states")},
   };
   for (const LoaderRow& row : rows) {
-    const std::vector<std::uint8_t> bytes = row.bytes();
-    const sparse::LoadResult loaded = sparse::DFA::from_bytes(bytes);
+    // Unaligned, in an allocation ending with the bytes: a read past them or
+    // an aligned load shows under the sanitizers.
+    const AlignedBytes bytes(row.bytes(), 1);
+    const sparse::LoadResult loaded = sparse::DFA::from_bytes(bytes.span());
     if (loaded.ok()) {
       ADD_FAILURE() << row.name << ": loaded, expected an error";
       continue;
@@ -245,7 +249,8 @@ TEST(SparseLoader, AValidImageDecodesAsWritten) {
   const std::size_t len = bytes.size();
   EXPECT_EQ(len, 36u + 268 + 65 + 276 + 48 + 32 + 32);
   bytes.insert(bytes.end(), 5, 0xEE);
-  const sparse::LoadResult loaded = sparse::DFA::from_bytes(bytes);
+  const AlignedBytes held(bytes, 3);
+  const sparse::LoadResult loaded = sparse::DFA::from_bytes(held.span());
   ASSERT_TRUE(loaded.ok()) << loaded.error().debug();
   EXPECT_EQ(loaded.value().second, len) << "trailing bytes are not counted";
   const sparse::DFA& dfa = loaded.value().first;
@@ -288,8 +293,8 @@ TEST(SparseLoader, StartTablesSelectAsTheDenseOnes) {
   image.start_ids.assign(24, 35);
   for (std::size_t k = 18; k < 24; ++k) image.start_ids[k] = 0;
   image.start_kind = 2;  // anchored only
-  const std::vector<std::uint8_t> bytes = image.bytes();
-  const sparse::LoadResult loaded = sparse::DFA::from_bytes(bytes);
+  const AlignedBytes bytes(image.bytes(), 2);
+  const sparse::LoadResult loaded = sparse::DFA::from_bytes(bytes.span());
   ASSERT_TRUE(loaded.ok()) << loaded.error().debug();
   const sparse::DFA& dfa = loaded.value().first;
   EXPECT_EQ(dfa.start_table_len(), 24u);
@@ -299,6 +304,29 @@ TEST(SparseLoader, StartTablesSelectAsTheDenseOnes) {
   EXPECT_EQ(find(dfa, "ab", 0, AnchoredMode::pattern(PatternID::new_unchecked(1))), "none");
   EXPECT_EQ(find(dfa, "ab", 0, AnchoredMode::pattern(PatternID::new_unchecked(2))), "none");
   EXPECT_EQ(find(dfa, "ab"), "error " + util::MatchError::unsupported_anchored(AnchoredMode::no()).debug());
+}
+
+TEST(SparseLoader, EveryCutOfAWrittenDFAFailsInsideItsBytes) {
+  // A DFA with match, accelerated and start states, written and cut at
+  // every length: both loaders refuse each prefix, and the sanitizers see
+  // that neither reads past it (the storage ends where the prefix does).
+  std::optional<nfa::thompson::NFA> nfa = testing::nfa_of(testing::hirs_of({"/\\*[^*]*\\*"}), false, '\n', true);
+  ASSERT_TRUE(nfa);
+  dense::Config config;
+  config.set_accelerate(true);
+  std::optional<dense::DFA> owned = build_dense(*nfa, config);
+  ASSERT_TRUE(owned);
+  const std::vector<std::uint8_t> whole = testing::write_sparse(*owned);
+  for (std::size_t len = 0; len < whole.size(); ++len) {
+    const AlignedBytes cut(std::span<const std::uint8_t>(whole).first(len), len % 4);
+    EXPECT_FALSE(sparse::DFA::from_bytes_unchecked(cut.span()).ok()) << "unchecked, cut at " << len;
+    EXPECT_FALSE(sparse::DFA::from_bytes(cut.span()).ok()) << "cut at " << len;
+  }
+  const AlignedBytes full(whole, 1);
+  const sparse::LoadResult loaded = sparse::DFA::from_bytes(full.span());
+  ASSERT_TRUE(loaded.ok()) << loaded.error().debug();
+  EXPECT_EQ(find(loaded.value().first, "a /* b */"), "p0 at 8");
+  EXPECT_GT(loaded.value().first.special().max_accel.as_usize(), 0u) << "the DFA has accelerated states";
 }
 
 // ---- Round trips ----
@@ -321,7 +349,8 @@ void round_trip(const std::vector<syntax::hir::Hir>& hirs, bool utf8, std::uint8
   std::vector<std::uint8_t> bytes = testing::write_sparse(*owned);
   const std::size_t written = bytes.size();
   bytes.insert(bytes.end(), {0xAB, 0xCD, 0xEF});
-  sparse::LoadResult loaded = sparse::DFA::from_bytes(bytes);
+  const AlignedBytes held(bytes, written % 4);
+  sparse::LoadResult loaded = sparse::DFA::from_bytes(held.span());
   ASSERT_TRUE(loaded.ok()) << loaded.error().debug() << where;
   ASSERT_EQ(loaded.value().second, written) << "bytes read" << where;
   const sparse::DFA& dfa = loaded.value().first;
