@@ -8,9 +8,11 @@
 // with the size.
 //
 // All matches: every leftmost match of a small pattern, the next search
-// starting at the previous end, by `dense::find_fwd` and by
-// `sparse::find_fwd_static` over the same automaton, each with acceleration
-// on and off. The patterns are those of the dense DFA's benchmark.
+// starting at the previous end, over the same automaton by `dense::find_fwd`
+// (owned tables), `dense::find_fwd_static` (the dense form written and
+// loaded, its tables borrowed) and `sparse::find_fwd_static` (the sparse
+// form written and loaded), each with acceleration on and off. The patterns
+// are those of the dense DFA's benchmark.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -25,6 +27,8 @@
 #include "regex/dfa/dense_search.h"
 #include "regex/dfa/sparse.h"
 #include "regex/dfa/sparse_search.h"
+#include "regex/dfa/testing/byte_writer.h"
+#include "regex/dfa/testing/dense_writer.h"
 #include "regex/dfa/testing/sparse_writer.h"
 
 namespace {
@@ -96,7 +100,8 @@ std::size_t all_matches(const std::string& text, Find&& find) {
 }
 
 // range(0): the pattern; range(1): acceleration; range(2): 0 the owned
-// dense DFA, 1 the sparse DFA written from it.
+// dense DFA, 1 the dense DFA loaded from its written form, 2 the sparse DFA
+// written from it.
 void BM_AllMatches_Fwd(benchmark::State& state) {
   const bool accelerate = state.range(1) != 0;
   const std::optional<dfa::dense::DFA> owned = build(kSearchPatterns[state.range(0)], accelerate);
@@ -105,11 +110,20 @@ void BM_AllMatches_Fwd(benchmark::State& state) {
   const dfa::sparse::LoadResult loaded = dfa::sparse::DFA::from_bytes(bytes);
   if (!loaded.ok()) return state.SkipWithError("the written form does not load");
   const dfa::sparse::DFA& sparse = loaded.value().first;
+  // 8-aligned storage: the dense form is used in place as 32-bit words.
+  const dfa::testing::AlignedBytes dense_bytes(dfa::testing::write_dense(*owned));
+  const auto borrowed = dfa::dense::DFA::from_bytes(dense_bytes.span());
+  if (!borrowed.ok()) return state.SkipWithError("the written dense form does not load");
+  const dfa::dense::DFA& loaded_dense = borrowed.value().first;
   const std::string& text = zk::bench::large_text_haystack();
   std::size_t matches = 0;
   for (auto _ : state) {
     if (state.range(2) == 0) {
       matches += all_matches(text, [&](const SearchInput& input) { return dfa::dense::find_fwd(*owned, input); });
+    } else if (state.range(2) == 1) {
+      matches += all_matches(text, [&](const SearchInput& input) {
+        return dfa::dense::find_fwd_static(loaded_dense, input);
+      });
     } else {
       matches += all_matches(text, [&](const SearchInput& input) { return dfa::sparse::find_fwd_static(sparse, input); });
     }
@@ -118,7 +132,7 @@ void BM_AllMatches_Fwd(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_AllMatches_Fwd)
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
