@@ -19,13 +19,35 @@ namespace hir = regex::syntax::hir;
 namespace ast = regex::syntax::ast;
 using platform::Result;
 
+namespace {
+
+// Whether the leftmost match of `regex` in every haystack is the empty match
+// at its start: every match is empty (longest match 0) and the only
+// assertions are of a haystack or line start, which hold at offset 0.
+bool matches_empty_at_every_start(const regex::meta::Regex& regex) {
+  const regex::meta::RegexInfo& info = regex.info();
+  if (info.pattern_len() == 0 || info.config().get_which_captures() == regex::meta::WhichCaptures::None) {
+    return false;
+  }
+  const hir::Properties& props = info.props_union();
+  const std::optional<std::uint64_t> longest = props.maximum_len();
+  if (!longest || *longest != 0) return false;
+  const hir::LookSet starts = hir::LookSet::singleton(hir::Look::Start)
+                                  .insert(hir::Look::StartLF)
+                                  .insert(hir::Look::StartCRLF);
+  return props.look_set().subtract(starts).is_empty();
+}
+
+}  // namespace
+
 RegexBackedMatcher::RegexBackedMatcher(RegexBackedConfig config, regex::meta::Regex regex,
                                        std::optional<regex::meta::Regex> fast_line_regex,
                                        matcher::ByteSet non_matching_bytes)
     : config_(std::move(config)),
       regex_(std::move(regex)),
       fast_line_regex_(std::move(fast_line_regex)),
-      non_matching_bytes_(non_matching_bytes) {}
+      non_matching_bytes_(non_matching_bytes),
+      empty_match_at_start_(matches_empty_at_every_start(regex_)) {}
 
 RegexBackedMatcher RegexBackedMatcher::clone() const {
   std::optional<regex::meta::Regex> fast;
@@ -55,6 +77,7 @@ Result<std::optional<matcher::LineCandidate>, matcher::NoError> RegexBackedMatch
     if (!hit) return std::optional<matcher::LineCandidate>{};
     return std::optional<matcher::LineCandidate>(matcher::LineCandidate::candidate(hit->offset));
   }
+  if (empty_match_at_start_) return std::optional<matcher::LineCandidate>(matcher::LineCandidate::confirmed(0));
   const std::optional<regex::util::MatchEnd> found = regex_.find_end_for_searcher(whole_input(haystack));
   if (!found) return std::optional<matcher::LineCandidate>{};
   return std::optional<matcher::LineCandidate>(matcher::LineCandidate::confirmed(found->offset));
@@ -62,6 +85,7 @@ Result<std::optional<matcher::LineCandidate>, matcher::NoError> RegexBackedMatch
 
 Result<std::optional<std::uint64_t>, matcher::NoError> RegexBackedMatcher::find_match_end(
     std::string_view haystack) const {
+  if (empty_match_at_start_) return std::optional<std::uint64_t>(0);
   const std::optional<regex::util::MatchEnd> found = regex_.find_end_for_searcher(whole_input(haystack));
   if (!found) return std::optional<std::uint64_t>{};
   return std::optional<std::uint64_t>(found->offset);

@@ -125,6 +125,11 @@ class RegexBackedMatcher {
   regex::meta::Regex regex_;
   std::optional<regex::meta::Regex> fast_line_regex_;
   matcher::ByteSet non_matching_bytes_;
+  // Every match of the regex is empty and asks at most for a line or
+  // haystack start, so the leftmost match of any haystack ends at 0 ('^',
+  // ''): the searches answer without running the regex, which counts every
+  // line at the cost of finding line ends.
+  bool empty_match_at_start_ = false;
 };
 
 static_assert(matcher::PatternMatcher<RegexBackedMatcher>);

@@ -17,6 +17,7 @@
 #include "regex/syntax/ast/parser.h"
 #include "regex/syntax/ast/pattern_text.h"
 #include "regex/syntax/error.h"
+#include "regex/util/input.h"
 #include "regexmatcher/hir_steps.h"
 
 namespace zk::regexmatcher {
@@ -388,6 +389,47 @@ TEST(RegexBackedSearch, Operations) {
   found.clear();
   ASSERT_TRUE(must_build(lf_config(), {"a*"}).find_iter_at("aab", 0, collect).ok());
   EXPECT_EQ(found, (std::vector<MatchRange>{MatchRange(0, 2), MatchRange(3, 3)}));
+}
+
+// Patterns whose every match is empty at a line or haystack start are
+// answered without the regex; these and their near relatives that need the
+// regex must answer as the regex's own search does, on every haystack.
+TEST(RegexBackedSearch, EmptyMatchesAtTheStartAnswerAsTheRegexDoes) {
+  struct Row {
+    std::vector<std::string> patterns;
+    bool whole_line;
+    bool word;
+    bool crlf;
+  };
+  const std::vector<Row> rows = {
+      {{"^"}, false, false, false},  {{""}, false, false, false},      {{"(?:)"}, false, false, false},
+      {{"^|^"}, false, false, false}, {{"^"}, false, false, true},     {{"\\A"}, false, false, false},
+      {{"$"}, false, false, false},  {{"^$"}, false, false, false},    {{"\\b"}, false, false, false},
+      {{"x*"}, false, false, false}, {{""}, true, false, false},       {{""}, false, true, false},
+      {{"^", "a"}, false, false, false},
+  };
+  const std::vector<std::string_view> haystacks = {"", "\n", "abc", "\nabc", "a b\n", "\r\n", "xx\ny"};
+  for (const Row& row : rows) {
+    RegexBackedConfig config = lf_config();
+    config.whole_line = row.whole_line;
+    config.word = row.word;
+    config.crlf = row.crlf;
+    const RegexBackedMatcher m = must_build(config, row.patterns);
+    for (std::string_view haystack : haystacks) {
+      regex::util::SearchInput input(haystack);
+      const std::optional<regex::util::MatchEnd> own = m.regex().find_end_for_searcher(input);
+      const std::optional<std::uint64_t> expected =
+          own ? std::optional<std::uint64_t>(own->offset) : std::optional<std::uint64_t>();
+      EXPECT_EQ(m.find_match_end(haystack).value(), expected)
+          << "pattern " << row.patterns[0] << " (of " << row.patterns.size() << ") on " << testing::PrintToString(haystack);
+      if (m.fast_line_regex() == nullptr) {
+        const std::optional<LineCandidate> candidate =
+            expected ? std::optional<LineCandidate>(LineCandidate::confirmed(*expected)) : std::nullopt;
+        EXPECT_EQ(m.find_candidate_line(haystack).value(), candidate)
+            << "pattern " << row.patterns[0] << " on " << testing::PrintToString(haystack);
+      }
+    }
+  }
 }
 
 TEST(RegexBackedSearchDeathTest, AtTwoPastTheEndStops) {

@@ -9,13 +9,6 @@ const std::uint8_t* begin_of(std::string_view bytes) { return reinterpret_cast<c
 
 }  // namespace
 
-std::optional<std::size_t> find_byte(std::string_view bytes, std::uint8_t byte) {
-  const std::uint8_t* start = begin_of(bytes);
-  const std::uint8_t* found = literal::memchr_fwd(byte, start, start + bytes.size());
-  if (found == nullptr) return std::nullopt;
-  return static_cast<std::size_t>(found - start);
-}
-
 std::optional<std::size_t> find_last_byte(std::string_view bytes, std::uint8_t byte) {
   const std::uint8_t* start = begin_of(bytes);
   const std::uint8_t* found = literal::memchr_rev(byte, start, start + bytes.size());
@@ -62,7 +55,7 @@ std::size_t preceding_lines_start(std::string_view bytes, std::uint8_t terminato
 std::optional<std::pair<std::size_t, std::size_t>> LineStepper::next_line(std::string_view bytes) {
   if (position_ >= end_) return std::nullopt;
   const std::size_t start = position_;
-  if (const std::optional<std::size_t> found = find_byte(bytes.substr(start, end_ - start), terminator_)) {
+  if (const std::optional<std::size_t> found = find_byte(slice(bytes, start, end_), terminator_)) {
     position_ = start + *found + 1;
   } else {
     position_ = end_;

@@ -12,12 +12,26 @@
 #include <span>
 #include <string_view>
 
+#include "literal/bytesearch/bytesearch.h"
 #include "platform/fatal.h"
 
 namespace zk::searcher {
 
+// Bytes [start, end) of `bytes`; a range outside them is a broken
+// invariant. Cheaper than substr in per-line loops: no exception path, so it
+// inlines.
+inline std::string_view slice(std::string_view bytes, std::size_t start, std::size_t end) {
+  if (start > end || end > bytes.size()) platform::fatal_internal_error("assertion failed: start <= end");
+  return std::string_view(bytes.data() + start, end - start);
+}
+
 // The offset in `bytes` of the first `byte`, or none.
-std::optional<std::size_t> find_byte(std::string_view bytes, std::uint8_t byte);
+inline std::optional<std::size_t> find_byte(std::string_view bytes, std::uint8_t byte) {
+  const auto* start = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::uint8_t* found = literal::memchr_fwd(byte, start, start + bytes.size());
+  if (found == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(found - start);
+}
 // The offset in `bytes` of the last `byte`, or none.
 std::optional<std::size_t> find_last_byte(std::string_view bytes, std::uint8_t byte);
 

@@ -49,7 +49,7 @@ inline LineRange locate_line(std::string_view buffer, std::uint8_t terminator, s
   }
   if (e > line.start && static_cast<std::uint8_t>(buffer[e - 1]) == terminator) {
     line.end = e;
-  } else if (const std::optional<std::size_t> after = find_byte(buffer.substr(e), terminator)) {
+  } else if (const std::optional<std::size_t> after = find_byte(slice(buffer, e, buffer.size()), terminator)) {
     line.end = e + *after + 1;
   } else {
     line.end = buffer.size();
@@ -106,6 +106,7 @@ class SearchCore {
       amount = std::max(kept_start, last_line_visited_);
     }
     count_lines(buffer, amount);
+    clear_of_binary_ = {};
     absolute_byte_offset_ += amount;
     last_line_counted_ = 0;
     last_line_visited_ = 0;
@@ -119,9 +120,9 @@ class SearchCore {
     const BinaryPolicy policy = searcher_.binary_policy();
     if (binary_byte_offset_) return policy.kind == BinaryKind::Quit;
     if (policy.kind == BinaryKind::None) return false;
-    const std::optional<std::size_t> found = find_byte(buffer.substr(start, end - start), policy.byte);
+    const std::optional<std::size_t> found = first_binary_byte(buffer, start, end, policy.byte);
     if (!found) return false;
-    const std::uint64_t offset = start + *found;
+    const std::uint64_t offset = *found;
     binary_byte_offset_ = offset;
     SinkAnswer answer = sink_.binary_data(searcher_, offset);
     if (!answer.ok()) return answer;
@@ -131,7 +132,7 @@ class SearchCore {
 
   // Hands [start, end) of `buffer` over as matched lines.
   SinkAnswer matched(std::string_view buffer, std::size_t start, std::size_t end) {
-    if (binary_) {
+    if (binary_ && !known_clear_of_binary(buffer, start, end)) {
       SinkAnswer stop = detect_binary(buffer, start, end);
       if (!stop.ok()) return stop;
       if (stop.value()) return false;
@@ -141,7 +142,7 @@ class SearchCore {
     count_lines(buffer, start);
     MatchedLines lines;
     lines.line_terminator = terminator_;
-    lines.bytes = buffer.substr(start, end - start);
+    lines.bytes = slice(buffer, start, end);
     lines.absolute_byte_offset = absolute_byte_offset_ + start;
     lines.line_number = line_number_;
     lines.buffer = buffer;
@@ -200,6 +201,42 @@ class SearchCore {
  private:
   using Found = platform::Result<std::optional<LineRange>, platform::IoError>;
 
+  // How far past a range the binary byte is looked for, so that ranges
+  // handed over one line at a time are scanned in long stretches.
+  static constexpr std::size_t kBinaryLookahead = 64 * 1024;
+
+  // A stretch of a buffer known to hold no binary byte.
+  struct ClearStretch {
+    const char* data = nullptr;
+    std::size_t start = 0;
+    std::size_t end = 0;
+  };
+
+  // Whether [start, end) lies in the stretch last scanned clear, so that
+  // detect_binary would answer false without a scan (the binary byte not
+  // yet found, and a policy that looks for it).
+  bool known_clear_of_binary(std::string_view buffer, std::size_t start, std::size_t end) const {
+    return !binary_byte_offset_ && buffer.data() == clear_of_binary_.data && start >= clear_of_binary_.start &&
+           end <= clear_of_binary_.end;
+  }
+
+  // The buffer position of the first `byte` in [start, end), or none. A
+  // range inside the stretch last scanned clear is not scanned again; a scan
+  // reaches up to kBinaryLookahead past the range, so the bytes of a run of
+  // ranges are scanned about once, and at most the length of each range
+  // twice.
+  std::optional<std::size_t> first_binary_byte(std::string_view buffer, std::size_t start, std::size_t end,
+                                               std::uint8_t byte) {
+    if (buffer.data() == clear_of_binary_.data && start >= clear_of_binary_.start && end <= clear_of_binary_.end) {
+      return std::nullopt;
+    }
+    const std::size_t scan_end = std::max(end, std::min(buffer.size(), start + kBinaryLookahead));
+    const std::optional<std::size_t> found = find_byte(slice(buffer, start, scan_end), byte);
+    if (found && start + *found < end) return start + *found;
+    clear_of_binary_ = ClearStretch{buffer.data(), start, found ? start + *found : scan_end};
+    return std::nullopt;
+  }
+
   // The fast path needs a matcher that cannot match the terminator; a
   // matcher declaring the NUL terminator always takes the slow path.
   bool takes_fast_path() const {
@@ -246,7 +283,7 @@ class SearchCore {
   // of the buffer, and a confirmation of candidate lines on their own.
   Found next_matching_line(std::string_view buffer, std::size_t p) {
     while (p < buffer.size()) {
-      auto candidate = matcher_.find_candidate_line(buffer.substr(p));
+      auto candidate = matcher_.find_candidate_line(slice(buffer, p, buffer.size()));
       if (!candidate.ok()) return platform::make_err(SinkError::error_message(candidate.error()));
       if (!candidate.value()) return std::optional<LineRange>{};
       const std::size_t at = p + static_cast<std::size_t>(candidate.value()->offset);
@@ -256,7 +293,7 @@ class SearchCore {
       if (line.start == buffer.size()) return std::optional<LineRange>{};
       if (candidate.value()->kind == matcher::LineCandidate::Kind::Confirmed) return std::optional<LineRange>(line);
       const std::string_view stripped =
-          matcher::strip_line_terminator(buffer.substr(line.start, line.end - line.start), terminator_);
+          matcher::strip_line_terminator(slice(buffer, line.start, line.end), terminator_);
       auto end = matcher_.find_match_end(stripped);
       if (!end.ok()) return platform::make_err(SinkError::error_message(end.error()));
       if (end.value()) return std::optional<LineRange>(line);
@@ -300,7 +337,7 @@ class SearchCore {
     LineStepper lines(byte_, static_cast<std::size_t>(pos_), buffer.size());
     while (const std::optional<std::pair<std::size_t, std::size_t>> line = lines.next_line(buffer)) {
       const std::string_view stripped =
-          matcher::strip_line_terminator(buffer.substr(line->first, line->second - line->first), terminator_);
+          matcher::strip_line_terminator(slice(buffer, line->first, line->second), terminator_);
       auto end = matcher_.find_match_end(stripped);
       if (!end.ok()) return platform::make_err(SinkError::error_message(end.error()));
       pos_ = line->second;
@@ -324,7 +361,7 @@ class SearchCore {
 
   // Hands one context line over.
   SinkAnswer context(std::string_view buffer, std::size_t start, std::size_t end, ContextKind kind) {
-    if (binary_) {
+    if (binary_ && !known_clear_of_binary(buffer, start, end)) {
       SinkAnswer stop = detect_binary(buffer, start, end);
       if (!stop.ok()) return stop;
       if (stop.value()) return false;
@@ -334,7 +371,7 @@ class SearchCore {
     }
     count_lines(buffer, start);
     ContextLines line;
-    line.bytes = buffer.substr(start, end - start);
+    line.bytes = slice(buffer, start, end);
     line.kind = kind;
     line.absolute_byte_offset = absolute_byte_offset_ + start;
     line.line_number = line_number_;
@@ -357,7 +394,7 @@ class SearchCore {
   // Line numbers counted up to `upto`.
   void count_lines(std::string_view buffer, std::size_t upto) {
     if (line_number_ && last_line_counted_ < upto) {
-      *line_number_ += count_terminators(buffer.substr(last_line_counted_, upto - last_line_counted_), byte_);
+      *line_number_ += count_terminators(slice(buffer, last_line_counted_, upto), byte_);
       last_line_counted_ = upto;
     }
   }
@@ -375,6 +412,8 @@ class SearchCore {
   std::uint64_t pos_ = 0;
   std::uint64_t absolute_byte_offset_ = 0;
   std::optional<std::uint64_t> binary_byte_offset_;
+  // Reset by every roll, as its positions are those of one buffer.
+  ClearStretch clear_of_binary_;
   std::optional<std::uint64_t> line_number_;
   std::size_t last_line_counted_ = 0;
   std::size_t last_line_visited_ = 0;

@@ -155,6 +155,45 @@ def test_grep_oracle():
             fixture.close()
 
 
+# Patterns that match nearly every line, which the searcher answers without
+# running the regex on each line, against grep's counts and lines: empty
+# lines, CRLF lines, a last line without a terminator, and a file longer
+# than the binary look-ahead with a NUL byte deep inside.
+
+EVERY_LINE_PATTERNS = ["^", "", ".", "$", "x*", "^$", "^|^", "(?:)", "a"]
+EVERY_LINE_TEXT = "x\n\nab\r\n\r\n" + "".join(f"line {i}\n" if i % 7 else "\n" for i in range(30000)) + "last"
+
+
+def test_every_line_counts():
+    deep_nul = "".join(f"row {i}\n" for i in range(40000)) + "\0\n" + "after\n"
+    fixture = Fixture({"text.txt": EVERY_LINE_TEXT, "walked/deep.bin": deep_nul})
+    try:
+        for pattern in EVERY_LINE_PATTERNS:
+            grep_pattern = "" if pattern == "(?:)" else pattern
+            for flags in ([], ["-v"], ["-m", "2"], ["-v", "-m", "3"]):
+                grep = subprocess.run(["grep", "-E", "-c", *flags, grep_pattern, "text.txt"], cwd=fixture.dir,
+                                      capture_output=True)
+                # grep prints no count at all for an inverted empty pattern.
+                expected = b"0\n" if grep_pattern == "" and "-v" in flags else grep.stdout
+                for source in (["text.txt"], ["--no-mmap", "text.txt"]):
+                    status, out, err = fixture.zk("-c", "--include-zero", *flags, pattern, *source)
+                    check(f"every-line count {flags} {pattern!r} {source}", (expected, b""), (out, err))
+                status, out, err = fixture.zk("-c", "--include-zero", *flags, pattern,
+                                              stdin=EVERY_LINE_TEXT.encode())
+                check(f"every-line count {flags} {pattern!r} from standard input", (expected, b""), (out, err))
+            grep = subprocess.run(["grep", "-E", "-n", grep_pattern, "text.txt"], cwd=fixture.dir,
+                                  capture_output=True)
+            status, out, err = fixture.zk("-n", pattern, "text.txt")
+            check(f"every-line lines {pattern!r}", (grep.stdout, b""), (out, err))
+        # Walked, the file is binary at its NUL byte, far past the look-ahead
+        # of the first check: it gets no count. Named, every line counts.
+        for pattern in ("^", ".", "row"):
+            check(f"every-line binary walked {pattern!r}", (1, b"", b""), fixture.zk("-j1", "-c", pattern, "walked"))
+        check("every-line binary named", (0, b"40002\n", b""), fixture.zk("-c", "^", "walked/deep.bin"))
+    finally:
+        fixture.close()
+
+
 # Exit statuses and search behaviour -----------------------------------------
 
 MISSING = b"zk: missing: No such file or directory (os error 2)\n"
@@ -370,7 +409,7 @@ def test_files():
 def main():
     global ZK
     ZK = os.path.abspath(sys.argv[1])
-    tests = [test_grep_oracle, test_exit_statuses, test_binary_rule, test_nothing_searched, test_preprocessor,
+    tests = [test_grep_oracle, test_every_line_counts, test_exit_statuses, test_binary_rule, test_nothing_searched, test_preprocessor,
              test_decompression, test_broken_pipe_and_full_disk, test_own_output_file, test_fifo, test_files]
     for test in tests:
         before = len(FAILURES)
