@@ -72,6 +72,14 @@ class ReverseInner final : public Strategy {
   // Whether the prefix runs on a reverse dense DFA (else a lazy one).
   bool has_reverse_dfa() const { return dfa_.is_some(); }
 
+  using InnerResult = platform::Result<std::optional<util::PatternMatch>, RetryError>;
+  // The leftmost match of an unanchored input by inner literal, reverse
+  // and forward scans alone, or why the Core must answer: `Quadratic` when
+  // a scan would read bytes an earlier scan of the call already read,
+  // `Fail` when a DFA quits or gives up. The searches above fall back on
+  // either.
+  InnerResult search_inner(Cache& cache, const util::SearchInput& input) const;
+
  private:
   ReverseInner(std::unique_ptr<Core> core, prefilter::Prefilter preinner, nfa::thompson::NFA nfarev,
                wrappers::ReverseHybrid hybrid, wrappers::ReverseDFA dfa)
@@ -81,10 +89,6 @@ class ReverseInner final : public Strategy {
         hybrid_(std::move(hybrid)),
         dfa_(std::move(dfa)) {}
 
-  using InnerResult = platform::Result<std::optional<util::PatternMatch>, RetryError>;
-  // The leftmost match of an unanchored input by inner literal, reverse
-  // and forward scans, or why the Core must answer.
-  InnerResult search_inner(Cache& cache, const util::SearchInput& input) const;
   // The limited reverse scan of the prefix from the span end to a start
   // no lower than `min_start`.
   platform::Result<std::optional<util::MatchEnd>, RetryError> scan_reverse(Cache& cache,

@@ -146,6 +146,58 @@ TEST(ReverseInnerSearch, WorkedHaystacks) {
   }
 }
 
+// The fast search alone: where each minimum ends it with Quadratic, and
+// where a reverse scan stopping just above the previous occurrence's end
+// does not.
+TEST(ReverseInnerSearch, MinimumsEndTheFastSearch) {
+  struct Case {
+    const char* pattern;
+    std::string haystack;
+    const char* want;  // "quadratic", "none" or "s..e"
+  };
+  const std::vector<Case> cases = {
+      {"\\w+\\s+abc\\w+", "foo abcd", "0..8"},
+      // The reverse scan from the second occurrence reads down to the
+      // first one's end and no further.
+      {"\\w+\\s+abc\\w+", "abc; foo abcxyz", "5..15"},
+      // One byte less between them: confirming the start at 4 would read
+      // the byte at 3, inside the first occurrence.
+      {"\\w+\\s+abc\\w+", "abc foo abcxyz", "quadratic"},
+      // The forward scan from 0 reads over the occurrence at 5 and stops
+      // at 7; the reverse scan from 5 alone would find no start.
+      {"\\w+\\s+ab\\w*\\s", "x abzab!", "quadratic"},
+      // The first occurrence has no start before it; the reverse scan
+      // from the second would read below the first one's end.
+      {"[a-z]+\\s+ab\\w", "ab abz", "quadratic"},
+      // The same with a byte between them that no start crosses.
+      {"[a-z]+\\s+ab\\w", "ab; x abz", "4..9"},
+  };
+  for (const Config& config : {Config(), Config().set_dfa(false)}) {
+    for (const Case& c : cases) {
+      const Regex regex = testing::regex_of({c.pattern}, config);
+      const ReverseInner* strategy = reverse_inner_of(regex);
+      ASSERT_NE(strategy, nullptr) << c.pattern << " gets " << regex.strategy_name();
+      Cache cache = strategy->create_cache();
+      const SearchInput input(c.haystack);
+      const ReverseInner::InnerResult result = strategy->search_inner(cache, input);
+      std::string got;
+      if (!result.ok()) {
+        got = result.error().kind() == RetryError::Kind::Quadratic ? "quadratic" : "fail";
+      } else if (const std::optional<util::PatternMatch>& m = result.value()) {
+        got = std::to_string(m->start()) + ".." + std::to_string(m->end());
+      } else {
+        got = "none";
+      }
+      EXPECT_EQ(got, c.want) << c.pattern << " over " << nfa::testing::hex(c.haystack)
+                             << (config.get_dfa() ? " (dense reverse DFA)" : " (lazy reverse DFA)");
+      // The searches give the PikeVM's answer whichever way they went.
+      const Regex want = testing::regex_of({c.pattern}, testing::pikevm_only());
+      EXPECT_EQ(testing::describe_match(regex.search(input)), testing::describe_match(want.search(input)))
+          << c.pattern;
+    }
+  }
+}
+
 TEST(ReverseInnerSearch, GroupsAreResolvedOverTheMatchAlone) {
   const Regex regex = testing::regex_of({"(\\w+)\\s+(abc)(\\w+)"});
   ASSERT_EQ(regex.strategy_name(), "reverse inner");
