@@ -125,6 +125,9 @@ GREP_ROWS = [
     ("fixed string", ["-F", "a.b"]),
     ("only matching", ["-o", "b[a-z]+"]),
     ("repetition", ["x[0-9]?y?z"]),
+    # Shapes the reverse strategies take: a literal at the end, a literal inside.
+    ("only matching, suffix literal", ["-o", "[a-z]+cd"]),
+    ("only matching, inner literal", ["-o", "[a-z]+ xyz [a-z]+"]),
 ]
 
 
