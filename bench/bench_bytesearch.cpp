@@ -21,13 +21,13 @@
 
 namespace {
 
-using zk::literal::memchr2_fwd;
-using zk::literal::memchr2_rev;
-using zk::literal::memchr3_fwd;
-using zk::literal::memchr3_rev;
-using zk::literal::memchr_count;
-using zk::literal::memchr_fwd;
-using zk::literal::memchr_rev;
+using zk::literal::bytesearch::memchr2_fwd;
+using zk::literal::bytesearch::memchr2_rev;
+using zk::literal::bytesearch::memchr3_fwd;
+using zk::literal::bytesearch::memchr3_rev;
+using zk::literal::bytesearch::memchr_count;
+using zk::literal::bytesearch::memchr_fwd;
+using zk::literal::bytesearch::memchr_rev;
 
 constexpr std::size_t kLargest = std::size_t{256} << 20;
 constexpr std::uint8_t kNeedle = '\n';

@@ -93,7 +93,7 @@ std::vector<Case> cases() {
     const auto b = static_cast<std::uint8_t>(byte);
     out.push_back({std::string("memchr/") + label, through_handle(handle_of({std::string_view(&byte, 1)}, "memchr")),
                    counter([b](const std::uint8_t* h, std::size_t at, std::size_t end) {
-                     const std::uint8_t* hit = zk::literal::memchr_fwd(b, h + at, h + end);
+                     const std::uint8_t* hit = zk::literal::bytesearch::memchr_fwd(b, h + at, h + end);
                      return hit ? static_cast<std::size_t>(hit - h) : end;
                    }),
                    counter([b](const std::uint8_t* h, std::size_t at, std::size_t end) {
@@ -107,7 +107,7 @@ std::vector<Case> cases() {
     out.push_back({std::string("memchr2/") + label,
                    through_handle(handle_of({std::string_view(bytes, 1), std::string_view(bytes + 1, 1)}, "memchr2")),
                    counter([b1, b2](const std::uint8_t* h, std::size_t at, std::size_t end) {
-                     const std::uint8_t* hit = zk::literal::memchr2_fwd(b1, b2, h + at, h + end);
+                     const std::uint8_t* hit = zk::literal::bytesearch::memchr2_fwd(b1, b2, h + at, h + end);
                      return hit ? static_cast<std::size_t>(hit - h) : end;
                    }),
                    nullptr});
@@ -121,7 +121,7 @@ std::vector<Case> cases() {
                                              std::string_view(bytes + 2, 1)},
                                             "memchr3")),
                    counter([b1, b2, b3](const std::uint8_t* h, std::size_t at, std::size_t end) {
-                     const std::uint8_t* hit = zk::literal::memchr3_fwd(b1, b2, b3, h + at, h + end);
+                     const std::uint8_t* hit = zk::literal::bytesearch::memchr3_fwd(b1, b2, b3, h + at, h + end);
                      return hit ? static_cast<std::size_t>(hit - h) : end;
                    }),
                    nullptr});

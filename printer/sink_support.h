@@ -21,7 +21,7 @@ inline std::uint64_t count_lines(std::string_view bytes, matcher::LineTerminator
   if (bytes.empty()) return 0;
   const std::uint8_t byte = terminator.as_byte();
   const auto* start = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  std::uint64_t count = literal::memchr_count(byte, start, start + bytes.size());
+  std::uint64_t count = literal::bytesearch::memchr_count(byte, start, start + bytes.size());
   if (static_cast<std::uint8_t>(bytes.back()) != byte) ++count;
   return count;
 }

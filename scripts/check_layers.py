@@ -13,6 +13,9 @@ file to the target it belongs to, and then reads the #include lines:
 - a test, fuzz target or benchmark includes project headers only of the
   libraries its DEPS name and of what those depend on;
 - no two folders depend on each other, through includes or DEPS;
+- a library's files declare their names in the namespace of its folder
+  (`literal/memmem/` is `zk::literal::memmem`) or in one nested in it; a
+  library in a folder below another library's may share that one's namespace;
 - outside platform/, no file that a library compiles includes a system
   header other than the standard library and the compiler's vector
   intrinsics (tests and benchmarks may include their frameworks and the
@@ -51,6 +54,10 @@ INTRINSIC_HEADERS = {"immintrin.h", "emmintrin.h", "xmmintrin.h", "pmmintrin.h",
 TEST_FRAMEWORK_PREFIXES = ("gtest/", "gmock/", "benchmark/")
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+# Comments, string and character literals (raw strings aside), and the
+# named namespaces a file opens.
+CODE_NOISE_RE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+NAMESPACE_RE = re.compile(r'\bnamespace\s+([A-Za-z_][\w:]*)\s*\{|[{}]')
 
 
 def rel(path):
@@ -169,6 +176,36 @@ def resolve(path, quote, name):
     elif os.path.isfile(os.path.join(ROOT, name)):
         return name
     return None
+
+
+def folder_namespace(folder):
+    return "zk::" + folder.replace("/", "::")
+
+
+def namespace_faults(files, owner, targets, folder_libraries):
+    """Library files whose file-level namespaces are not their folder's."""
+    faults = []
+    for path in sorted(files):
+        target = targets.get(owner.get(path))
+        if target is None or target.kind != "library":
+            continue
+        allowed, folder = [], target.folder
+        while folder:
+            if folder in folder_libraries:
+                allowed.append(folder_namespace(folder))
+            folder = os.path.dirname(folder)
+        with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+            code = CODE_NOISE_RE.sub(" ", f.read())
+        declared, depth = set(), 0
+        for m in NAMESPACE_RE.finditer(code):
+            if m.group(1) and depth == 0:
+                declared.add(m.group(1))
+            depth += -1 if m.group(0) == "}" else 1
+        for namespace in sorted(declared):
+            if not any(namespace == a or namespace.startswith(a + "::") for a in allowed):
+                faults.append(f"{path}: namespace {namespace} is not that of folder "
+                              f"{target.folder}/ ({folder_namespace(target.folder)})")
+    return faults
 
 
 def closure(names, targets):
@@ -330,6 +367,8 @@ def main():
             strongconnect(node)
     for component in components:
         faults.append("folders depend on each other: " + ", ".join(component))
+
+    faults += namespace_faults(files, owner, targets, folder_libraries)
 
     for fault in faults:
         print("check_layers: " + fault)

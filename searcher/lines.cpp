@@ -11,14 +11,14 @@ const std::uint8_t* begin_of(std::string_view bytes) { return reinterpret_cast<c
 
 std::optional<std::size_t> find_last_byte(std::string_view bytes, std::uint8_t byte) {
   const std::uint8_t* start = begin_of(bytes);
-  const std::uint8_t* found = literal::memchr_rev(byte, start, start + bytes.size());
+  const std::uint8_t* found = literal::bytesearch::memchr_rev(byte, start, start + bytes.size());
   if (found == nullptr) return std::nullopt;
   return static_cast<std::size_t>(found - start);
 }
 
 std::uint64_t count_terminators(std::string_view bytes, std::uint8_t terminator) {
   const std::uint8_t* start = begin_of(bytes);
-  return literal::memchr_count(terminator, start, start + bytes.size());
+  return literal::bytesearch::memchr_count(terminator, start, start + bytes.size());
 }
 
 std::optional<std::size_t> replace_binary_bytes(std::span<char> bytes, std::uint8_t find, std::uint8_t replace) {

@@ -28,7 +28,7 @@ inline std::string_view slice(std::string_view bytes, std::size_t start, std::si
 // The offset in `bytes` of the first `byte`, or none.
 inline std::optional<std::size_t> find_byte(std::string_view bytes, std::uint8_t byte) {
   const auto* start = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const std::uint8_t* found = literal::memchr_fwd(byte, start, start + bytes.size());
+  const std::uint8_t* found = literal::bytesearch::memchr_fwd(byte, start, start + bytes.size());
   if (found == nullptr) return std::nullopt;
   return static_cast<std::size_t>(found - start);
 }

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "literal/aho_corasick/automaton/automaton.h"
-#include "literal/util/primitives.h"
 
 namespace zk::literal::aho_corasick {
 

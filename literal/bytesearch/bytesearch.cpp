@@ -12,15 +12,9 @@
 #include "literal/bytesearch/bytesearch_bodies.h"
 #include "platform/cpu_features.h"
 
-namespace zk::literal {
+namespace zk::literal::bytesearch {
 namespace {
 
-namespace bodies = bytesearch;
-
-using bytesearch::Count1;
-using bytesearch::Find1;
-using bytesearch::Find2;
-using bytesearch::Find3;
 
 #if ZK_BYTESEARCH_HAS_VECTOR_BODIES
 
@@ -48,14 +42,14 @@ struct Dispatch<Result (*)(Args...)> {
 
 #define ZK_BYTESEARCH_SLOT(type, name, needs)                                     \
   std::atomic<type> name##_slot {                                                 \
-    &Dispatch<type>::first_call<&name##_slot, &bodies::sse2::name, &bodies::avx2::name, \
+    &Dispatch<type>::first_call<&name##_slot, &sse2::name, &avx2::name, \
                                 needs>                                            \
   }
 
 #else
 
 // Only one body to choose from.
-#define ZK_BYTESEARCH_SLOT(type, name, needs) std::atomic<type> name##_slot{&bodies::portable::name}
+#define ZK_BYTESEARCH_SLOT(type, name, needs) std::atomic<type> name##_slot{&portable::name}
 
 #endif
 
@@ -106,4 +100,4 @@ std::uint64_t memchr_count(std::uint8_t needle1, const std::uint8_t* start,
   return memchr_count_slot.load(std::memory_order_relaxed)(needle1, start, end);
 }
 
-}  // namespace zk::literal
+}  // namespace zk::literal::bytesearch

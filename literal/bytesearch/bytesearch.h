@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zk::literal {
+namespace zk::literal::bytesearch {
 
 // The first byte equal to needle1, or nullptr.
 const std::uint8_t* memchr_fwd(std::uint8_t needle1, const std::uint8_t* start,
@@ -34,4 +34,4 @@ const std::uint8_t* memchr3_rev(std::uint8_t needle1, std::uint8_t needle2, std:
 std::uint64_t memchr_count(std::uint8_t needle1, const std::uint8_t* start,
                            const std::uint8_t* end);
 
-}  // namespace zk::literal
+}  // namespace zk::literal::bytesearch

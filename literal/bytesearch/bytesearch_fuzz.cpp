@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* end = start + len;
   const Reference r = reference(n, start, end);
 
-  ZK_CHECK_FAMILY(zk::literal::);
+  ZK_CHECK_FAMILY(zk::literal::bytesearch::);
   ZK_CHECK_FAMILY(zk::literal::bytesearch::portable::);
 #if ZK_BYTESEARCH_HAS_VECTOR_BODIES
   ZK_CHECK_FAMILY(zk::literal::bytesearch::sse2::);

@@ -19,13 +19,9 @@
 #include "literal/bytesearch/bytesearch_bodies.h"
 #include "platform/cpu_features.h"
 
-namespace zk::literal {
+namespace zk::literal::bytesearch {
 namespace {
 
-using bytesearch::Count1;
-using bytesearch::Find1;
-using bytesearch::Find2;
-using bytesearch::Find3;
 
 // The seven functions of one body, or the entry points.
 struct Family {
@@ -40,23 +36,22 @@ struct Family {
 };
 
 std::vector<Family> families() {
-  namespace b = bytesearch;
   std::vector<Family> all = {
       {"entry", memchr_fwd, memchr2_fwd, memchr3_fwd, memchr_rev, memchr2_rev, memchr3_rev,
        memchr_count},
-      {"portable", b::portable::memchr_fwd, b::portable::memchr2_fwd, b::portable::memchr3_fwd,
-       b::portable::memchr_rev, b::portable::memchr2_rev, b::portable::memchr3_rev,
-       b::portable::memchr_count},
+      {"portable", portable::memchr_fwd, portable::memchr2_fwd, portable::memchr3_fwd,
+       portable::memchr_rev, portable::memchr2_rev, portable::memchr3_rev,
+       portable::memchr_count},
   };
 #if ZK_BYTESEARCH_HAS_VECTOR_BODIES
-  all.push_back({"sse2", b::sse2::memchr_fwd, b::sse2::memchr2_fwd, b::sse2::memchr3_fwd,
-                 b::sse2::memchr_rev, b::sse2::memchr2_rev, b::sse2::memchr3_rev,
-                 b::sse2::memchr_count});
+  all.push_back({"sse2", sse2::memchr_fwd, sse2::memchr2_fwd, sse2::memchr3_fwd,
+                 sse2::memchr_rev, sse2::memchr2_rev, sse2::memchr3_rev,
+                 sse2::memchr_count});
   const std::uint64_t avx2_needs = platform::kFeatureAvx2 | platform::kFeaturePopcnt;
   if ((platform::cpu_features() & avx2_needs) == avx2_needs) {
-    all.push_back({"avx2", b::avx2::memchr_fwd, b::avx2::memchr2_fwd, b::avx2::memchr3_fwd,
-                   b::avx2::memchr_rev, b::avx2::memchr2_rev, b::avx2::memchr3_rev,
-                   b::avx2::memchr_count});
+    all.push_back({"avx2", avx2::memchr_fwd, avx2::memchr2_fwd, avx2::memchr3_fwd,
+                   avx2::memchr_rev, avx2::memchr2_rev, avx2::memchr3_rev,
+                   avx2::memchr_count});
   }
 #endif
   return all;
@@ -340,4 +335,4 @@ TEST(ByteSearch, KnownAnswers) {
 }
 
 }  // namespace
-}  // namespace zk::literal
+}  // namespace zk::literal::bytesearch

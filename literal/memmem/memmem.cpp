@@ -89,7 +89,7 @@ std::optional<std::size_t> Searcher::find(PrefilterSkipState& skip,
   if (std::holds_alternative<searcher_kind::Empty>(kind_)) return 0;
   if (const auto* kind = std::get_if<searcher_kind::OneByte>(&kind_)) {
     const std::uint8_t* start = haystack.data();
-    const std::uint8_t* found = memchr_fwd(kind->byte, start, start + haystack.size());
+    const std::uint8_t* found = bytesearch::memchr_fwd(kind->byte, start, start + haystack.size());
     if (found == nullptr) return std::nullopt;
     return static_cast<std::size_t>(found - start);
   }

@@ -13,7 +13,7 @@
 namespace zk::literal::memmem::packedpair {
 
 RarePair choose_rare_pair(std::span<const std::uint8_t> needle) {
-  auto rank = [](std::uint8_t b) { return BYTE_FREQUENCY_RANKS[b]; };
+  auto rank = [](std::uint8_t b) { return util::BYTE_FREQUENCY_RANKS[b]; };
   std::size_t rare1 = 0;
   std::size_t rare2 = 1;
   if (rank(needle[1]) < rank(needle[0])) std::swap(rare1, rare2);

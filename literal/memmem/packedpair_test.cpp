@@ -135,9 +135,9 @@ TEST(PackedPairFinder, RareBytesOfTheTableArePreferred) {
   const Bytes needle = bytes_of("the quick brown fox");
   const RarePair pair = choose_rare_pair(needle);
   for (std::size_t i = 0; i < std::min<std::size_t>(needle.size(), 255); ++i) {
-    EXPECT_LE(BYTE_FREQUENCY_RANKS[needle[pair.rare1_index]], BYTE_FREQUENCY_RANKS[needle[i]]);
+    EXPECT_LE(util::BYTE_FREQUENCY_RANKS[needle[pair.rare1_index]], util::BYTE_FREQUENCY_RANKS[needle[i]]);
     if (needle[i] != needle[pair.rare1_index] && i != pair.rare1_index) {
-      EXPECT_LE(BYTE_FREQUENCY_RANKS[needle[pair.rare2_index]], BYTE_FREQUENCY_RANKS[needle[i]]);
+      EXPECT_LE(util::BYTE_FREQUENCY_RANKS[needle[pair.rare2_index]], util::BYTE_FREQUENCY_RANKS[needle[i]]);
     }
   }
 }

@@ -36,10 +36,10 @@ class BruteForce {
     for (PatternID id = 0; id < patterns.size(); ++id) lengths_.push_back(patterns[id].size());
   }
 
-  std::optional<aho_corasick::Match> find(std::size_t start, std::size_t end) const {
+  std::optional<util::Match> find(std::size_t start, std::size_t end) const {
     for (std::size_t pos = start; pos < end; ++pos) {
       for (PatternID id : at_[pos]) {
-        if (pos + lengths_[id] <= end) return aho_corasick::Match{id, pos, pos + lengths_[id]};
+        if (pos + lengths_[id] <= end) return util::Match{id, pos, pos + lengths_[id]};
       }
     }
     return std::nullopt;

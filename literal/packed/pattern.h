@@ -22,6 +22,8 @@
 
 namespace zk::literal::packed {
 
+using util::PatternID;
+
 // Which of several matches starting at the same leftmost position wins.
 enum class MatchKind : std::uint8_t { LeftmostFirst, LeftmostLongest };
 

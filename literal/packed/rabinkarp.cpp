@@ -24,7 +24,7 @@ std::uint64_t RabinKarp::hash(const std::uint8_t* bytes) const {
   return h;
 }
 
-std::optional<aho_corasick::Match> RabinKarp::find_at(const std::uint8_t* haystack,
+std::optional<util::Match> RabinKarp::find_at(const std::uint8_t* haystack,
                                                       std::size_t haystack_len,
                                                       std::size_t at) const {
   if (at > haystack_len || haystack_len - at < hash_len_) return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<aho_corasick::Match> RabinKarp::find_at(const std::uint8_t* haysta
       const std::string& p = patterns_->get(entry.pattern);
       if (haystack_len - at >= p.size() &&
           bytes_equal(reinterpret_cast<const std::uint8_t*>(p.data()), haystack + at, p.size())) {
-        return aho_corasick::Match{entry.pattern, at, at + p.size()};
+        return util::Match{entry.pattern, at, at + p.size()};
       }
     }
     if (at + hash_len_ >= haystack_len) return std::nullopt;

@@ -36,7 +36,7 @@ class RabinKarp {
 
   // The leftmost match starting at or after `at` and ending at or before
   // `haystack_len`, offsets counted from `haystack`.
-  std::optional<aho_corasick::Match> find_at(const std::uint8_t* haystack, std::size_t haystack_len,
+  std::optional<util::Match> find_at(const std::uint8_t* haystack, std::size_t haystack_len,
                                              std::size_t at) const;
 
   std::uint64_t hash_len() const { return hash_len_; }

@@ -36,14 +36,14 @@ Searcher::Searcher(std::shared_ptr<const Patterns> patterns, std::optional<teddy
       teddy_(std::move(teddy)),
       minimum_len_(teddy_ ? teddy_->minimum_len() : 0) {}
 
-std::optional<aho_corasick::Match> Searcher::find_in(std::span<const std::uint8_t> haystack,
+std::optional<util::Match> Searcher::find_in(std::span<const std::uint8_t> haystack,
                                                      std::size_t start, std::size_t end) const {
   if (start > end) return std::nullopt;
   if (teddy_ && end - start >= minimum_len_) {
     const auto m = teddy_->find(haystack.data() + start, haystack.data() + end);
     if (!m) return std::nullopt;
     if (m->end < m->start) fatal_internal_error("invalid match span");
-    return aho_corasick::Match{m->pattern, static_cast<std::uint64_t>(m->start - haystack.data()),
+    return util::Match{m->pattern, static_cast<std::uint64_t>(m->start - haystack.data()),
                                static_cast<std::uint64_t>(m->end - haystack.data())};
   }
   return rabinkarp_.find_at(haystack.data(), end, start);

@@ -40,9 +40,9 @@ class Searcher {
  public:
   // The first match inside haystack[start, end), in haystack offsets. The
   // span must lie inside the haystack.
-  std::optional<aho_corasick::Match> find_in(std::span<const std::uint8_t> haystack,
+  std::optional<util::Match> find_in(std::span<const std::uint8_t> haystack,
                                              std::size_t start, std::size_t end) const;
-  std::optional<aho_corasick::Match> find_in(std::string_view haystack, std::size_t start,
+  std::optional<util::Match> find_in(std::string_view haystack, std::size_t start,
                                              std::size_t end) const {
     return find_in(
         std::span(reinterpret_cast<const std::uint8_t*>(haystack.data()), haystack.size()), start,

@@ -15,7 +15,7 @@
 namespace zk::literal::packed {
 namespace {
 
-using aho_corasick::Match;
+using util::Match;
 
 std::optional<Searcher> build(const std::vector<std::string>& patterns, Config config = {}) {
   Builder builder(config);

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-namespace zk::literal {
+namespace zk::literal::util {
 
 inline constexpr std::array<std::uint8_t, 256> BYTE_FREQUENCY_RANKS = {
      55,  52,  51,  50,  49,  48,  47,  46,  45, 103, 242,  66,  67, 229,  44,  43,  // 0x00
@@ -36,4 +36,4 @@ inline constexpr std::array<std::uint8_t, 256> BYTE_FREQUENCY_RANKS = {
 // The rank of byte value b.
 constexpr std::uint8_t byte_frequency_rank(std::uint8_t b) { return BYTE_FREQUENCY_RANKS[b]; }
 
-}  // namespace zk::literal
+}  // namespace zk::literal::util

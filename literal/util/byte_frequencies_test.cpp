@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zk::literal {
+namespace zk::literal::util {
 namespace {
 
 TEST(ByteFrequencyRanks, CommonBytesRankHighest) {
@@ -61,4 +61,4 @@ TEST(ByteFrequencyRanks, EveryEntrySitsAtItsOwnByte) {
 }
 
 }  // namespace
-}  // namespace zk::literal
+}  // namespace zk::literal::util

@@ -1,19 +1,18 @@
 // Identifiers and result types shared by every literal-set searcher: the
-// packed searchers, the Aho-Corasick automata and their prefilters.
+// packed searchers, the Aho-Corasick automata and their prefilters. The
+// Aho-Corasick folders name the result types as their own (`aho_corasick::Match`).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-namespace zk::literal {
+namespace zk::literal::util {
 
 // 32-bit identifiers whose largest valid value is 2^31 - 2.
 using PatternID = std::uint32_t;
 using StateID = std::uint32_t;
 using SmallIndex = std::uint32_t;
 inline constexpr std::uint32_t kMaxId = 2147483646u;
-
-namespace aho_corasick {
 
 // One literal match: the pattern and the half-open byte range it covers.
 struct Match {
@@ -64,5 +63,4 @@ struct ScanCandidate {
   std::uint64_t position() const { return kind == Kind::Match ? match.start : start; }
 };
 
-}  // namespace aho_corasick
-}  // namespace zk::literal
+}  // namespace zk::literal::util

@@ -26,9 +26,9 @@ std::optional<std::size_t> find_needle_fwd(std::span<const std::uint8_t> needles
   const std::uint8_t* base = haystack.data();
   const std::uint8_t* hit = nullptr;
   switch (needles.size()) {
-    case 1: hit = literal::memchr_fwd(needles[0], base + at, base + end); break;
-    case 2: hit = literal::memchr2_fwd(needles[0], needles[1], base + at, base + end); break;
-    case 3: hit = literal::memchr3_fwd(needles[0], needles[1], needles[2], base + at, base + end); break;
+    case 1: hit = literal::bytesearch::memchr_fwd(needles[0], base + at, base + end); break;
+    case 2: hit = literal::bytesearch::memchr2_fwd(needles[0], needles[1], base + at, base + end); break;
+    case 3: hit = literal::bytesearch::memchr3_fwd(needles[0], needles[1], needles[2], base + at, base + end); break;
     default: platform::fatal_internal_error("cannot find with empty needles");
   }
   if (hit == nullptr) return std::nullopt;
@@ -41,9 +41,9 @@ std::optional<std::size_t> find_needle_rev(std::span<const std::uint8_t> needles
   const std::uint8_t* base = haystack.data();
   const std::uint8_t* hit = nullptr;
   switch (needles.size()) {
-    case 1: hit = literal::memchr_rev(needles[0], base + start, base + at); break;
-    case 2: hit = literal::memchr2_rev(needles[0], needles[1], base + start, base + at); break;
-    case 3: hit = literal::memchr3_rev(needles[0], needles[1], needles[2], base + start, base + at); break;
+    case 1: hit = literal::bytesearch::memchr_rev(needles[0], base + start, base + at); break;
+    case 2: hit = literal::bytesearch::memchr2_rev(needles[0], needles[1], base + start, base + at); break;
+    case 3: hit = literal::bytesearch::memchr3_rev(needles[0], needles[1], needles[2], base + start, base + at); break;
     default: platform::fatal_internal_error("cannot find with empty needles");
   }
   if (hit == nullptr) return std::nullopt;

@@ -35,7 +35,7 @@ bool is_zero_width(const hir::Hir& h) {
 }
 
 bool literal_contains_byte(const std::vector<std::uint8_t>& bytes, std::uint8_t b) {
-  if (bytes.size() >= 16) return literal::memchr_fwd(b, bytes.data(), bytes.data() + bytes.size()) != nullptr;
+  if (bytes.size() >= 16) return literal::bytesearch::memchr_fwd(b, bytes.data(), bytes.data() + bytes.size()) != nullptr;
   return std::find(bytes.begin(), bytes.end(), b) != bytes.end();
 }
 

@@ -39,6 +39,10 @@
 
 namespace zk::literal::aho_corasick {
 
+// The shared literal-search vocabulary, named as this automaton's own.
+using util::PatternID, util::StateID, util::SmallIndex, util::kMaxId;
+using util::Match, util::MatchKind, util::StartKind, util::ScanCandidate, util::match_kind_name;
+
 class Prefilter;
 
 // Stops the program with a message naming a broken internal invariant.

@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "literal/util/primitives.h"
+#include "literal/aho_corasick/automaton/automaton.h"
 #include "platform/result.h"
 
 namespace zk::literal::aho_corasick {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "literal/util/primitives.h"
+#include "literal/aho_corasick/automaton/automaton.h"
 
 namespace zk::literal::aho_corasick::dump {
 

@@ -3,7 +3,7 @@
 // the two start states; special states are 0..max_special_id.
 #pragma once
 
-#include "literal/util/primitives.h"
+#include "literal/aho_corasick/automaton/automaton.h"
 
 namespace zk::literal::aho_corasick {
 

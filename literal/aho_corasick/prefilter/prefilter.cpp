@@ -15,7 +15,7 @@ const std::uint8_t* bytes_of(std::string_view haystack) {
   return reinterpret_cast<const std::uint8_t*>(haystack.data());
 }
 
-std::uint8_t rank(std::uint8_t byte) { return BYTE_FREQUENCY_RANKS[byte]; }
+std::uint8_t rank(std::uint8_t byte) { return util::BYTE_FREQUENCY_RANKS[byte]; }
 
 // The position of a hit, or none.
 ScanCandidate start_at(std::string_view haystack, const std::uint8_t* hit) {
@@ -81,7 +81,7 @@ void StartBytesOne::append_debug(std::string& out) const {
 ScanCandidate StartBytesOne::find_in(std::string_view haystack, std::uint64_t start,
                                      std::uint64_t end) const {
   const std::uint8_t* bytes = bytes_of(haystack);
-  return start_at(haystack, memchr_fwd(byte1_, bytes + start, bytes + end));
+  return start_at(haystack, bytesearch::memchr_fwd(byte1_, bytes + start, bytes + end));
 }
 
 void StartBytesTwo::append_debug(std::string& out) const {
@@ -94,7 +94,7 @@ void StartBytesTwo::append_debug(std::string& out) const {
 ScanCandidate StartBytesTwo::find_in(std::string_view haystack, std::uint64_t start,
                                      std::uint64_t end) const {
   const std::uint8_t* bytes = bytes_of(haystack);
-  return start_at(haystack, memchr2_fwd(byte1_, byte2_, bytes + start, bytes + end));
+  return start_at(haystack, bytesearch::memchr2_fwd(byte1_, byte2_, bytes + start, bytes + end));
 }
 
 void StartBytesThree::append_debug(std::string& out) const {
@@ -108,7 +108,7 @@ void StartBytesThree::append_debug(std::string& out) const {
 ScanCandidate StartBytesThree::find_in(std::string_view haystack, std::uint64_t start,
                                        std::uint64_t end) const {
   const std::uint8_t* bytes = bytes_of(haystack);
-  return start_at(haystack, memchr3_fwd(byte1_, byte2_, byte3_, bytes + start, bytes + end));
+  return start_at(haystack, bytesearch::memchr3_fwd(byte1_, byte2_, byte3_, bytes + start, bytes + end));
 }
 
 void RareBytesOne::append_debug(std::string& out) const {
@@ -120,7 +120,7 @@ void RareBytesOne::append_debug(std::string& out) const {
 ScanCandidate RareBytesOne::find_in(std::string_view haystack, std::uint64_t start,
                                     std::uint64_t end) const {
   const std::uint8_t* bytes = bytes_of(haystack);
-  return rare_start_at(haystack, start, memchr_fwd(byte1_, bytes + start, bytes + end),
+  return rare_start_at(haystack, start, bytesearch::memchr_fwd(byte1_, bytes + start, bytes + end),
                        offset_.max);
 }
 
@@ -134,7 +134,7 @@ void RareBytesTwo::append_debug(std::string& out) const {
 ScanCandidate RareBytesTwo::find_in(std::string_view haystack, std::uint64_t start,
                                     std::uint64_t end) const {
   const std::uint8_t* bytes = bytes_of(haystack);
-  const std::uint8_t* hit = memchr2_fwd(byte1_, byte2_, bytes + start, bytes + end);
+  const std::uint8_t* hit = bytesearch::memchr2_fwd(byte1_, byte2_, bytes + start, bytes + end);
   return rare_start_at(haystack, start, hit, hit == nullptr ? 0 : offsets_.set[*hit].max);
 }
 
@@ -149,7 +149,7 @@ void RareBytesThree::append_debug(std::string& out) const {
 ScanCandidate RareBytesThree::find_in(std::string_view haystack, std::uint64_t start,
                                       std::uint64_t end) const {
   const std::uint8_t* bytes = bytes_of(haystack);
-  const std::uint8_t* hit = memchr3_fwd(byte1_, byte2_, byte3_, bytes + start, bytes + end);
+  const std::uint8_t* hit = bytesearch::memchr3_fwd(byte1_, byte2_, byte3_, bytes + start, bytes + end);
   return rare_start_at(haystack, start, hit, hit == nullptr ? 0 : offsets_.set[*hit].max);
 }
 

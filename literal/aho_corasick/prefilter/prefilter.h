@@ -29,6 +29,10 @@
 
 namespace zk::literal::aho_corasick {
 
+// The shared literal-search vocabulary, named as this automaton's own.
+using util::PatternID, util::StateID, util::SmallIndex, util::kMaxId;
+using util::Match, util::MatchKind, util::StartKind, util::ScanCandidate, util::match_kind_name;
+
 // The scan behind a prefilter: its debug form and the candidate search in
 // haystack[start, end).
 class PrefilterScanner {

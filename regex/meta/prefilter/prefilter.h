@@ -67,7 +67,7 @@ std::optional<SearchSpan> one_byte_prefix(Haystack haystack, SearchSpan span, Is
 struct Memchr {
   std::optional<SearchSpan> find(Haystack haystack, SearchSpan span) const {
     if (span.start >= span.end) return std::nullopt;
-    return detail::one_byte_at(haystack, literal::memchr_fwd(byte, haystack.data() + span.start,
+    return detail::one_byte_at(haystack, literal::bytesearch::memchr_fwd(byte, haystack.data() + span.start,
                                                              haystack.data() + span.end));
   }
   std::optional<SearchSpan> prefix(Haystack haystack, SearchSpan span) const {
@@ -85,7 +85,7 @@ struct Memchr {
 struct Memchr2 {
   std::optional<SearchSpan> find(Haystack haystack, SearchSpan span) const {
     if (span.start >= span.end) return std::nullopt;
-    return detail::one_byte_at(haystack, literal::memchr2_fwd(byte1, byte2,
+    return detail::one_byte_at(haystack, literal::bytesearch::memchr2_fwd(byte1, byte2,
                                                               haystack.data() + span.start,
                                                               haystack.data() + span.end));
   }
@@ -106,7 +106,7 @@ struct Memchr2 {
 struct Memchr3 {
   std::optional<SearchSpan> find(Haystack haystack, SearchSpan span) const {
     if (span.start >= span.end) return std::nullopt;
-    return detail::one_byte_at(haystack, literal::memchr3_fwd(byte1, byte2, byte3,
+    return detail::one_byte_at(haystack, literal::bytesearch::memchr3_fwd(byte1, byte2, byte3,
                                                               haystack.data() + span.start,
                                                               haystack.data() + span.end));
   }

@@ -20,7 +20,7 @@ namespace zk::regex::syntax::hir {
 
 namespace {
 
-std::uint8_t rank(std::uint8_t b) { return literal::BYTE_FREQUENCY_RANKS[b]; }
+std::uint8_t rank(std::uint8_t b) { return literal::util::BYTE_FREQUENCY_RANKS[b]; }
 
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   std::uint64_t product;

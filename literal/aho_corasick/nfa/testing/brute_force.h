@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "literal/util/primitives.h"
+#include "literal/aho_corasick/automaton/automaton.h"
 
 namespace zk::literal::aho_corasick::testing {
 
