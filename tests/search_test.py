@@ -330,7 +330,6 @@ def test_broken_pipe_and_full_disk():
             fixture.write(f"f{i:02}.txt", lines)
         check("| head -1", (0, b""), fixture.zk_into_head("-j1", "foo"))
         check("| head -1 with --pre", (0, b""), fixture.zk_into_head("--pre", cat, "--sort", "path", "foo"))
-        check("--files | head -1", (0, b""), fixture.zk_into_head("--files", "--sort", "path"))
         # An error reported before the pipe closed still gives 2.
         check("| head -1 after an error", (2, b"zk: missing: No such file or directory (os error 2)\n"),
               fixture.zk_into_head("-j1", "foo", "missing", "f00.txt"))
@@ -341,6 +340,20 @@ def test_broken_pipe_and_full_disk():
             for name, args in [("search", ["-j1", "foo", "small.txt"]), ("listing", ["--files", "-j1"])]:
                 status, _, err = fixture.zk(*args, stdout=full)
                 check(f"> /dev/full: {name}", (2, b"zk: No space left on device (os error 28)\n"), (status, err))
+    finally:
+        fixture.close()
+
+
+def test_listing_into_a_closed_pipe():
+    # Far more names than a pipe holds, so the listing blocks on the pipe
+    # until head has gone and then meets the closed pipe; it must end
+    # quietly with 0, on one thread and on several.
+    fixture = Fixture()
+    try:
+        for i in range(6000):
+            fixture.write(f"many/a-name-long-enough-to-fill-the-pipe-soon-{i:05}.txt", "")
+        check("--files | head -1", (0, b""), fixture.zk_into_head("--files", "--sort", "path"))
+        check("--files -j4 | head -1", (0, b""), fixture.zk_into_head("--files", "-j4"))
     finally:
         fixture.close()
 
@@ -413,7 +426,7 @@ def main():
     global ZK
     ZK = os.path.abspath(sys.argv[1])
     tests = [test_grep_oracle, test_every_line_counts, test_exit_statuses, test_binary_rule, test_nothing_searched, test_preprocessor,
-             test_decompression, test_broken_pipe_and_full_disk, test_own_output_file, test_fifo, test_files]
+             test_decompression, test_broken_pipe_and_full_disk, test_listing_into_a_closed_pipe, test_own_output_file, test_fifo, test_files]
     for test in tests:
         before = len(FAILURES)
         try:
