@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace zk::platform {
 namespace {
 
@@ -24,6 +28,19 @@ TEST(DebugText, QuotesAndEscapes) {
     std::string out = "x=";
     append_debug_quoted(row.text, out);
     EXPECT_EQ(out, "x=" + std::string(row.quoted)) << "for \"" << row.text << "\"";
+  }
+}
+
+TEST(DebugText, EscapedBytes) {
+  const std::vector<std::pair<std::uint8_t, std::string>> cases = {
+      {' ', "' '"},   {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"},   {'"', "\\\""},
+      {'\'', "\\'"}, {'\\', "\\\\"}, {'a', "a"},    {'~', "~"},     {0, "\\x00"},
+      {0x7f, "\\x7F"}, {0xab, "\\xAB"}, {0x1f, "\\x1F"},
+  };
+  for (const auto& [byte, expected] : cases) {
+    std::string out;
+    append_escaped_byte(out, byte);
+    EXPECT_EQ(out, expected) << int{byte};
   }
 }
 

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/debug_text.h"
+
 namespace zk::regex::util {
 
 // Appends the escaped form of `byte` to `out`.
-void append_escaped_byte(std::string& out, std::uint8_t byte);
+using platform::append_escaped_byte;
 
 // The escaped form of `byte` ("\\n", "' '", "a", "\\xFF").
 std::string debug_escaped_byte(std::uint8_t byte);

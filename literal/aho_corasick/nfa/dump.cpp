@@ -1,30 +1,12 @@
-// The shared pieces of the automata's debug dumps: bytes escaped as in the
-// dumps, state IDs padded to six digits, the dead/match/start markers, runs of
-// consecutive bytes with one target, and the summary lines under the states.
+// The shared pieces of the automata's debug dumps: state IDs padded to six
+// digits, the dead/match/start markers, runs of consecutive bytes with one
+// target (bytes escaped as every debug form escapes them), and the summary
+// lines under the states.
 #include "literal/aho_corasick/nfa/dump.h"
 
-namespace zk::literal::aho_corasick::dump {
+#include "platform/debug_text.h"
 
-void escaped_byte(std::string& out, std::uint8_t byte) {
-  switch (byte) {
-    case ' ': out += "' '"; return;
-    case '\t': out += "\\t"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '"': out += "\\\""; return;
-    case '\'': out += "\\'"; return;
-    case '\\': out += "\\\\"; return;
-    default: break;
-  }
-  if (byte > 0x20 && byte < 0x7f) {
-    out += static_cast<char>(byte);
-    return;
-  }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  out += "\\x";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 15];
-}
+namespace zk::literal::aho_corasick::dump {
 
 void padded_id(std::string& out, std::uint64_t id) {
   const std::string digits = std::to_string(id);
@@ -62,10 +44,10 @@ void RunWriter::flush() {
   if (!open_ || target_ == skip_) return;
   if (written_) out_ += ", ";
   written_ = true;
-  escaped_byte(out_, first_);
+  platform::append_escaped_byte(out_, first_);
   if (last_ != first_) {
     out_ += '-';
-    escaped_byte(out_, last_);
+    platform::append_escaped_byte(out_, last_);
   }
   out_ += " => " + std::to_string(target_);
 }

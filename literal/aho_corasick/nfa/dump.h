@@ -10,9 +10,6 @@
 
 namespace zk::literal::aho_corasick::dump {
 
-// A space as "' '"; \t, \n, \r; a backslash before ", ' and \; other
-// printable ASCII as itself; anything else as \xHH (upper case).
-void escaped_byte(std::string& out, std::uint8_t byte);
 // The ID zero-padded to six digits.
 void padded_id(std::string& out, std::uint64_t id);
 // "D ", "*>", "* ", " >" or two spaces.

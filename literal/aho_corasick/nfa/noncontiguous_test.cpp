@@ -226,19 +226,6 @@ TEST(NoncontiguousTest, Dump) {
             ")\n");
 }
 
-TEST(NoncontiguousTest, EscapedBytes) {
-  const std::vector<std::pair<std::uint8_t, std::string>> cases = {
-      {' ', "' '"},   {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"},   {'"', "\\\""},
-      {'\'', "\\'"}, {'\\', "\\\\"}, {'a', "a"},    {'~', "~"},     {0, "\\x00"},
-      {0x7f, "\\x7F"}, {0xab, "\\xAB"}, {0x1f, "\\x1F"},
-  };
-  for (const auto& [byte, expected] : cases) {
-    std::string out;
-    dump::escaped_byte(out, byte);
-    EXPECT_EQ(out, expected) << int{byte};
-  }
-}
-
 // Under Standard semantics, the state after each byte lists exactly the
 // patterns ending there.
 TEST(NoncontiguousTest, StandardMatchListsAgreeWithBruteForce) {
