@@ -1,9 +1,11 @@
-// Colour values: parsing, debug forms and the Select Graphic Rendition bytes
-// of a colour specification.
+// Colour values: parsing, debug forms, the Select Graphic Rendition bytes of
+// a colour specification and the environment's answer for automatic colour.
 #include "printer/color.h"
 
 #include <array>
 #include <charconv>
+
+#include "platform/process.h"
 
 namespace zk::printer {
 
@@ -211,6 +213,19 @@ std::string ColorSpec::debug() const {
   std::string out;
   append_debug(out);
   return out;
+}
+
+bool environment_allows_color(const std::optional<std::string>& term, bool no_color_present) {
+  if (no_color_present) return false;
+  return term.has_value() && *term != "dumb";
+}
+
+bool auto_color_allowed() {
+  // Read once: every writer of the run makes the same choice, and no write
+  // asks the environment again.
+  static const bool allowed = environment_allows_color(platform::environment_variable("TERM"),
+                                                       platform::environment_variable("NO_COLOR").has_value());
+  return allowed;
 }
 
 std::size_t color_sequence(const ColorSpec& spec, std::span<char, kMaxColorSequenceLength> out) {

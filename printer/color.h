@@ -107,16 +107,33 @@ struct ColorSpec {
   void append_debug(std::string& out) const;
 };
 
-// Whether output is coloured: never, decided by the caller from the terminal
-// and the environment (auto), always, or always with ANSI sequences. Without
-// a console attribute form, always and ansi both mean ANSI sequences. `Auto`
-// is resolved by the caller before a writer is made; a writer handed `Auto`
-// itself writes no colour.
+// Whether output is coloured: never; decided by the environment (auto);
+// always; or always with ANSI sequences. Without a console attribute form,
+// always and ansi both mean ANSI sequences. Whether the output is a terminal
+// is the caller's test: it hands a writer `Never` in place of `Auto` when it
+// is not.
 enum class ColorChoice : std::uint8_t { Never, Auto, Always, Ansi };
 
-// True when a writer made for `choice` writes ANSI sequences.
-constexpr bool color_choice_writes_ansi(ColorChoice choice) {
-  return choice == ColorChoice::Always || choice == ColorChoice::Ansi;
+// The environment's word on automatic colour: no colour when `term` (the
+// value of TERM) is absent or "dumb", or when NO_COLOR is present with any
+// value, the empty one included; colour otherwise.
+bool environment_allows_color(const std::optional<std::string>& term, bool no_color_present);
+
+// `environment_allows_color` for this process's TERM and NO_COLOR, read on
+// the first call and kept for the rest of the run; safe from any thread.
+bool auto_color_allowed();
+
+// True when a writer made for `choice` writes ANSI sequences: always for
+// `Always` and `Ansi`, never for `Never`, and for `Auto` when
+// `auto_color_allowed`.
+inline bool color_choice_writes_ansi(ColorChoice choice) {
+  switch (choice) {
+    case ColorChoice::Never: return false;
+    case ColorChoice::Auto: return auto_color_allowed();
+    case ColorChoice::Always:
+    case ColorChoice::Ansi: return true;
+  }
+  return false;
 }
 
 // The longest Select Graphic Rendition text of one spec: reset, bold,

@@ -71,6 +71,37 @@ TEST(ParseColor, ValuesAndMessages) {
   }
 }
 
+TEST(AutomaticColor, EnvironmentRule) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> term;
+    bool no_color_present;
+    bool colors;
+  };
+  const Case cases[] = {
+      {"an ordinary terminal", "xterm-256color", false, true},
+      {"any other name", "vt100", false, true},
+      {"cygwin writes ANSI here too", "cygwin", false, true},
+      {"an empty TERM is still set", "", false, true},
+      {"a dumb terminal", "dumb", false, false},
+      {"dumb is compared exactly", "Dumb", false, true},
+      {"TERM unset", std::nullopt, false, false},
+      {"NO_COLOR set", "xterm-256color", true, false},
+      {"NO_COLOR with TERM unset", std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(environment_allows_color(c.term, c.no_color_present), c.colors) << c.name;
+  }
+}
+
+TEST(AutomaticColor, ChoiceFollowsTheEnvironmentOnlyForAuto) {
+  EXPECT_FALSE(color_choice_writes_ansi(ColorChoice::Never));
+  EXPECT_TRUE(color_choice_writes_ansi(ColorChoice::Always));
+  EXPECT_TRUE(color_choice_writes_ansi(ColorChoice::Ansi));
+  EXPECT_EQ(color_choice_writes_ansi(ColorChoice::Auto), auto_color_allowed());
+  EXPECT_EQ(auto_color_allowed(), auto_color_allowed()) << "decided once per run";
+}
+
 TEST(ColorSpecRule, ParsesRules) {
   struct Case {
     std::string text;

@@ -210,7 +210,8 @@ TEST(PrintBuffer, FormsAndResets) {
   ASSERT_TRUE(plain.begin_hyperlink(byte_span("file:///x")).ok());
   ASSERT_TRUE(plain.end_hyperlink().ok());
   EXPECT_EQ(plain.text(), "x") << "a plain buffer ignores colour and hyperlinks";
-  EXPECT_FALSE(PrintBuffer::for_choice(ColorChoice::Auto).writes_ansi()) << "an unresolved auto writes no colour";
+  EXPECT_EQ(PrintBuffer::for_choice(ColorChoice::Auto).writes_ansi(), auto_color_allowed())
+      << "auto colours exactly when the environment allows it";
 
   for (ColorChoice choice : {ColorChoice::Always, ColorChoice::Ansi}) {
     PrintBuffer ansi = PrintBuffer::for_choice(choice);

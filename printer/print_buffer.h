@@ -25,7 +25,8 @@ class PrintBuffer {
   static PrintBuffer plain() { return PrintBuffer(false); }
   // A buffer that writes ANSI sequences.
   static PrintBuffer ansi() { return PrintBuffer(true); }
-  // The form for a colour choice: ANSI for always and ansi, else plain.
+  // The form for a colour choice: ANSI when a writer of that choice writes
+  // ANSI sequences (`color_choice_writes_ansi`), else plain.
   static PrintBuffer for_choice(ColorChoice choice) { return PrintBuffer(color_choice_writes_ansi(choice)); }
 
   // Appends all of `bytes` and returns their number.

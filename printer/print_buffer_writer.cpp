@@ -12,13 +12,14 @@ namespace zk::printer {
 PrintBufferWriter::PrintBufferWriter(ColorChoice choice)
     : PrintBufferWriter(platform::kStdoutDescriptor, choice) {}
 
-PrintBufferWriter::PrintBufferWriter(int descriptor, ColorChoice choice) : descriptor_(descriptor), choice_(choice) {}
+PrintBufferWriter::PrintBufferWriter(int descriptor, ColorChoice choice)
+    : descriptor_(descriptor), writes_ansi_(color_choice_writes_ansi(choice)) {}
 
 void PrintBufferWriter::set_separator(std::optional<std::string> separator) {
   separator_ = std::move(separator);
 }
 
-PrintBuffer PrintBufferWriter::buffer() const { return PrintBuffer::for_choice(choice_); }
+PrintBuffer PrintBufferWriter::buffer() const { return writes_ansi_ ? PrintBuffer::ansi() : PrintBuffer::plain(); }
 
 platform::Result<void, platform::IoError> PrintBufferWriter::print(const PrintBuffer& buffer) {
   if (buffer.size() == 0) return {};

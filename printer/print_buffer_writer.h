@@ -36,8 +36,12 @@ class PrintBufferWriter {
   void set_separator(std::optional<std::string> separator);
 
   // An empty buffer of the kind the colour choice calls for: ANSI sequences
-  // for always and ansi, plain bytes otherwise.
+  // when the choice writes them (`color_choice_writes_ansi`, decided when
+  // the writer was made), plain bytes otherwise.
   PrintBuffer buffer() const;
+
+  // Whether the buffers handed out write ANSI sequences.
+  bool writes_ansi() const { return writes_ansi_; }
 
   // Prints `buffer` whole under the standard-output lock: nothing for an
   // empty buffer; else the separator and "\n" when one is set and a buffer
@@ -47,7 +51,7 @@ class PrintBufferWriter {
 
  private:
   int descriptor_;
-  ColorChoice choice_;
+  bool writes_ansi_;
   std::optional<std::string> separator_;  // a byte string
   // Whether some buffer has been printed; guarded by the standard-output lock.
   bool printed_ = false;

@@ -94,13 +94,14 @@ TEST(PrintBufferWriter, BuffersFollowTheColourChoice) {
     bool ansi;
   };
   const Row rows[] = {{ColorChoice::Never, false},
-                      {ColorChoice::Auto, false},
+                      {ColorChoice::Auto, auto_color_allowed()},
                       {ColorChoice::Always, true},
                       {ColorChoice::Ansi, true}};
   for (const Row& row : rows) {
     PrintBufferWriter writer(platform::kStdoutDescriptor, row.choice);
     PrintBuffer buffer = writer.buffer();
     EXPECT_EQ(buffer.size(), 0u);
+    EXPECT_EQ(writer.writes_ansi(), row.ansi) << static_cast<int>(row.choice);
     EXPECT_EQ(buffer.writes_ansi(), row.ansi) << static_cast<int>(row.choice);
   }
 }

@@ -6,7 +6,9 @@
 // large as the buffer goes straight to the descriptor. The line-buffered
 // form also writes everything up to the last "\n" of each write at once, so
 // every complete line reaches the descriptor before the write returns.
-// Colour sequences and hyperlinks travel through the same buffer. Writes
+// Colour sequences and hyperlinks travel through the same buffer; whether
+// they are written is settled when the stream is made, from its colour
+// choice (`color_choice_writes_ansi`), and never asked again. Writes
 // retry interruptions; a reader that has gone gives the BrokenPipe kind
 // (with the broken-pipe signal ignored). The stream flushes when it is
 // destroyed, dropping any error. Owned by one thread.

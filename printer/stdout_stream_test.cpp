@@ -206,6 +206,9 @@ TEST(StdoutStream, StandardOutputForms) {
   const auto block = StdoutStream::block_buffered(ColorChoice::Always);
   EXPECT_EQ(block.buffering(), StdoutStream::Buffering::Block);
   EXPECT_TRUE(block.writes_ansi());
+  // Auto colours both forms exactly when the environment allows it.
+  EXPECT_EQ(StdoutStream::line_buffered(ColorChoice::Auto).writes_ansi(), auto_color_allowed());
+  EXPECT_EQ(StdoutStream::block_buffered(ColorChoice::Auto).writes_ansi(), auto_color_allowed());
 }
 
 }  // namespace

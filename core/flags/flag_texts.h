@@ -241,9 +241,6 @@ the \fBTERM\fP environment variable is unset or set to \fBdumb\fP;
 the \fBNO_COLOR\fP environment variable is set;
 .sp
 .IP \(bu 3n
-\flag{vimgrep} is given;
-.sp
-.IP \(bu 3n
 \flag{json} is given.
 .PP
 The possible values are:
@@ -605,7 +602,7 @@ Optional. The network prefix of a WSL path, empty elsewhere.
 .PP
 An empty format is the same as none. Hyperlinks are not enabled by default.
 They are disabled when standard output is not a terminal, unless
-\flag{color} is set to always.
+\flag{color} is set to always or ansi.
 .sp
 Hyperlinks are written only while colors are enabled and a path is printed. To
 keep the escapes while turning every color off:
@@ -616,9 +613,9 @@ keep the escapes while turning every color off:
         --colors column:none --colors match:none foo
 .EE
 .sp
-The \fBNO_COLOR\fP environment variable and \fBTERM=dumb\fP disable hyperlinks
-too. Searching one file prints no path, so no hyperlink either, unless
-\flag{with-filename} is given.
+Under the default color choice, auto, the \fBNO_COLOR\fP environment variable
+and \fBTERM=dumb\fP disable hyperlinks too. Searching one file prints no path,
+so no hyperlink either, unless \flag{with-filename} is given.
 .sp
 For further reading on terminal hyperlinks, see:
 .sp
