@@ -17,6 +17,7 @@
 #include "platform/metadata.h"
 #include "platform/process.h"
 #include "platform/processors.h"
+#include "searcher/encoding/lossy_utf8.h"
 
 namespace zk::core {
 
@@ -93,14 +94,18 @@ bool is_dash_path(std::string_view path) {
 // positional argument is the pattern when no -e or -f was given.
 struct PatternsRead {
   std::vector<std::string> patterns;
+  std::vector<PatternOrigin> origins;
+  std::vector<std::string> files;
   bool stdin_consumed = false;
 };
 
 Result<PatternsRead, Error> read_patterns(flags::LowLevelArgs& low) {
   PatternsRead read;
   std::unordered_set<std::string> seen;
-  auto add = [&](std::string pattern) {
-    if (seen.insert(pattern).second) read.patterns.push_back(std::move(pattern));
+  auto add = [&](std::string pattern, PatternOrigin origin) {
+    if (!seen.insert(pattern).second) return;
+    read.patterns.push_back(std::move(pattern));
+    read.origins.push_back(origin);
   };
   if (low.patterns.empty()) {
     if (low.positional.empty()) return make_err(Error("zarnok requires at least one pattern to execute a search"));
@@ -108,12 +113,12 @@ Result<PatternsRead, Error> read_patterns(flags::LowLevelArgs& low) {
     low.positional.erase(low.positional.begin());
     auto pattern = cli::bytes_to_pattern(first);
     if (!pattern.ok()) return make_err(Error("pattern given is not valid UTF-8"));
-    add(std::move(pattern).value());
+    add(std::move(pattern).value(), PatternOrigin{});
     return read;
   }
   for (flags::PatternSource& source : low.patterns) {
     if (source.kind == flags::PatternSource::Kind::Regexp) {
-      add(std::move(source.text));
+      add(std::move(source.text), PatternOrigin{});
       continue;
     }
     Result<std::vector<std::string>, platform::IoError> listed = std::vector<std::string>{};
@@ -123,11 +128,19 @@ Result<PatternsRead, Error> read_patterns(flags::LowLevelArgs& low) {
       }
       listed = cli::patterns_from_stdin();
       read.stdin_consumed = true;
+      read.files.emplace_back("<stdin>");
     } else {
       listed = cli::patterns_from_file(source.text);
+      read.files.emplace_back();
+      searcher::encoding::append_utf8_lossy(source.text, read.files.back());
     }
     if (!listed.ok()) return make_err(Error::from_io(std::move(listed).error()));
-    for (std::string& pattern : listed.value()) add(std::move(pattern));
+    // Each line of the file is one pattern, so a pattern's line is its place
+    // in the list.
+    const std::size_t file = read.files.size() - 1;
+    for (std::size_t i = 0; i < listed.value().size(); ++i) {
+      add(std::move(listed.value()[i]), PatternOrigin{file, i + 1});
+    }
   }
   return read;
 }
@@ -249,6 +262,8 @@ Result<HighLevelArgs, Error> HighLevelArgs::from_low_level(flags::LowLevelArgs l
     auto read = read_patterns(low);
     if (!read.ok()) return std::move(read).take_error();
     high.patterns = std::move(read.value().patterns);
+    high.pattern_origins = std::move(read.value().origins);
+    high.pattern_files = std::move(read.value().files);
     stdin_consumed = read.value().stdin_consumed;
   }
   auto chosen = choose_paths(std::move(low.positional), stdin_consumed, high.run_mode);

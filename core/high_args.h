@@ -77,6 +77,16 @@ struct MachineFacts {
   static MachineFacts probe();
 };
 
+// Where a pattern was first given: a line of a pattern file, or the
+// command line.
+struct PatternOrigin {
+  // The file's index in `HighLevelArgs::pattern_files`; none for the
+  // command line.
+  std::optional<std::size_t> file;
+  // The line of the file, from 1.
+  std::uint64_t line = 0;
+};
+
 struct HighLevelArgs {
   // The record of `low`, which carries no special mode, with the machine
   // probed; the first failing step's error otherwise.
@@ -121,7 +131,8 @@ struct HighLevelArgs {
   platform::Result<regexmatcher::RegexBackedMatcher, platform::Error> build_matcher() const;
   // The regex-backed matcher of every pattern under `regex_matcher_config`;
   // a failure's message carries the multi-line and text-mode hints where
-  // they apply.
+  // they apply, and an error of the syntax of a pattern-file line starts
+  // with "{file}:{line}: ".
   platform::Result<regexmatcher::RegexBackedMatcher, platform::Error> build_regex_matcher() const;
   // The matcher configuration the record asks for.
   regexmatcher::RegexBackedConfig regex_matcher_config() const;
@@ -140,6 +151,11 @@ struct HighLevelArgs {
   // Run, patterns and paths.
   RunMode run_mode;
   std::vector<std::string> patterns;  // each once, in order of first appearance
+  // Per pattern, where it was first given.
+  std::vector<PatternOrigin> pattern_origins;
+  // The names of the pattern files read, as messages show them; standard
+  // input is "<stdin>".
+  std::vector<std::string> pattern_files;
   std::vector<OsString> paths;        // never empty
   bool paths_implicit = false;
   bool single_file = false;

@@ -123,6 +123,25 @@ TEST_F(HighArgsTest, PatternsAndPaths) {
   }
 }
 
+TEST_F(HighArgsTest, PatternOriginsNameTheFirstPlaceOfEachPattern) {
+  StdinReplacement replaced(StdinSource::Pipe, "c\nz\n", at("@stdin.txt"));
+  ASSERT_TRUE(replaced.ok());
+  auto high = derive({"-f", "@dup.txt", "-e", "b", "-e", "c", "-f", "-", "@f1"});
+  ASSERT_TRUE(high.ok()) << high.error().display();
+  EXPECT_EQ(high.value().patterns, (std::vector<std::string>{"a", "b", "c", "z"}));
+  EXPECT_EQ(high.value().pattern_files, (std::vector<std::string>{at("@dup.txt"), "<stdin>"}));
+  struct Origin {
+    std::optional<std::size_t> file;
+    std::uint64_t line;
+  };
+  const Origin expected[] = {{0, 1}, {0, 2}, {std::nullopt, 0}, {1, 2}};
+  ASSERT_EQ(high.value().pattern_origins.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(high.value().pattern_origins[i].file, expected[i].file) << "pattern " << i;
+    EXPECT_EQ(high.value().pattern_origins[i].line, expected[i].line) << "pattern " << i;
+  }
+}
+
 TEST_F(HighArgsTest, SearchModeAdjustments) {
   struct Row {
     std::vector<std::string> args;

@@ -2,9 +2,12 @@
 //
 // The regex-backed matcher is the only engine of this build: its builder
 // takes the configuration set here and all patterns at once. What this file
-// adds is the engine choice and the hints appended to a failure's message
-// when the user can fix it with a flag (a literal line feed needs -U, a
-// literal NUL needs -a).
+// adds is the engine choice, the hints appended to a failure's message when
+// the user can fix it with a flag (a literal line feed needs -U, a literal
+// NUL needs -a), and the file and line of a pattern-file pattern whose
+// syntax is at fault.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,8 +76,18 @@ regexmatcher::RegexBackedConfig HighLevelArgs::regex_matcher_config() const {
 
 platform::Result<regexmatcher::RegexBackedMatcher, platform::Error> HighLevelArgs::build_regex_matcher() const {
   auto built = regexmatcher::RegexBackedMatcherBuilder::build(regex_matcher_config(), patterns);
-  if (!built.ok()) return platform::make_err(platform::Error(with_hints(built.error().display())));
-  return std::move(built).value();
+  if (built.ok()) return std::move(built).value();
+  std::string message;
+  const std::optional<std::size_t> index = built.error().pattern();
+  if (index && *index < pattern_origins.size() && pattern_origins[*index].file) {
+    const PatternOrigin& origin = pattern_origins[*index];
+    message += pattern_files[*origin.file];
+    message += ':';
+    message += std::to_string(origin.line);
+    message += ": ";
+  }
+  built.error().fmt_display(message);
+  return platform::make_err(platform::Error(with_hints(std::move(message))));
 }
 
 platform::Result<regexmatcher::RegexBackedMatcher, platform::Error> HighLevelArgs::build_matcher() const {

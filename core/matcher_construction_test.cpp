@@ -115,6 +115,29 @@ TEST(MatcherConstruction, AutoShowsBothEnginesFailures) {
   EXPECT_TRUE(record_of({"--engine", "auto", "foo"}).build_matcher().ok());
 }
 
+TEST(MatcherConstruction, SyntaxErrorsOfPatternFileLinesNameTheLine) {
+  // The record as pattern files leave it: "x(" on line 7 of the file "pats",
+  // "a\\n" given on the command line.
+  HighLevelArgs args = record_of({"-e", "foo", "-e", "x(", "-e", "a\\n"});
+  args.pattern_files = {"elsewhere", "pats"};
+  args.pattern_origins = {{0, 1}, {1, 7}, {}};
+  auto failure = args.build_matcher();
+  ASSERT_FALSE(failure.ok());
+  EXPECT_EQ(failure.error().display(), "pats:7: regex parse error:\n    x(\n     ^\nerror: unclosed group");
+  // Errors of the patterns together, and of command-line patterns, name no
+  // place.
+  args.patterns = {"foo", "a(", "b\\n"};
+  args.pattern_origins = {{0, 1}, {}, {1, 7}};
+  failure = args.build_matcher();
+  ASSERT_FALSE(failure.ok());
+  EXPECT_EQ(failure.error().display(), "regex parse error:\n    a(\n     ^\nerror: unclosed group");
+  args.patterns = {"foo", "b\\n"};
+  args.pattern_origins = {{0, 1}, {1, 7}};
+  failure = args.build_matcher();
+  ASSERT_FALSE(failure.ok());
+  EXPECT_EQ(failure.error().display(), "the literal \"\\n\" is not allowed in a regex" + kMultilineHint);
+}
+
 TEST(MatcherConstruction, ConfigurationTable) {
   const regexmatcher::RegexBackedConfig plain = record_of({"x"}).regex_matcher_config();
   EXPECT_EQ(plain.size_limit, std::size_t{104857600});

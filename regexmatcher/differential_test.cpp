@@ -5,6 +5,8 @@
 // regex. Patterns and haystacks share a small alphabet of letters of both
 // cases, a non-ASCII letter, word and non-word bytes and every terminator
 // byte, so that boundaries, case folding, stripping and bans all happen.
+// Lists of patterns parsed one by one must mean what their joined text
+// means.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,11 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "regex/syntax/hir/hir.h"
+#include "regex/syntax/unicode/escape.h"
+#include "regexmatcher/matcher.h"
 #include "regexmatcher/testing/properties.h"
 
 namespace zk::regexmatcher {
 namespace {
 
+namespace hir = regex::syntax::hir;
 using matcher::LineTerminator;
 
 std::string random_pattern(std::mt19937& rng) {
@@ -124,6 +130,64 @@ TEST(RegexBackedProperties, RandomPatternsOptionsAndHaystacks) {
   }
   // Most random pattern lists build (the rest exercise the error paths).
   EXPECT_GT(built, 1000);
+}
+
+// The expression of `patterns` read as the one text "(?:p1)|(?:p2)|...",
+// each escaped under fixed strings: what the list must mean whenever no
+// pattern's syntax reaches past its own end.
+platform::Result<MatcherHir, RegexBackedError> joined_text_expression(const RegexBackedConfig& config,
+                                                                       const std::vector<std::string>& patterns) {
+  std::string joined;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (i > 0) joined += '|';
+    joined += "(?:";
+    joined += config.fixed_strings ? regex::syntax::unicode::escape(patterns[i]) : patterns[i];
+    joined += ')';
+  }
+  RegexBackedConfig as_one = config;
+  as_one.fixed_strings = false;
+  // The wrapping group nests every pattern one level deeper.
+  as_one.nest_limit = config.nest_limit + 2;
+  return RegexBackedMatcherBuilder::build_hir(as_one, std::vector<std::string>{joined});
+}
+
+TEST(RegexBackedProperties, PatternsParsedAloneMeanTheirJoinedText) {
+  // Every list whose patterns stay within themselves gives the expression
+  // of its joined text, capture groups numbered on across the patterns
+  // (also past a group that a repetition of zero drops); a list that fails
+  // fails both ways, with the same text unless one pattern's syntax is at
+  // fault.
+  std::mt19937 rng(20261227);
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const RegexBackedConfig config = random_config(rng);
+    std::vector<std::string> patterns;
+    const int count = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < count; ++i) {
+      std::string pattern = random_pattern(rng);
+      switch (rng() % 6) {
+        case 0: pattern += "(q){0}"; break;
+        case 1: pattern = "(?P<g" + std::to_string(i) + ">" + pattern + ")"; break;
+        case 2: pattern = "(" + pattern + ")|(z)"; break;
+        default: break;
+      }
+      patterns.push_back(std::move(pattern));
+    }
+    const auto alone = RegexBackedMatcherBuilder::build_hir(config, patterns);
+    if (alone.ok() && alone.value().plain_literals) continue;
+    const auto joined = joined_text_expression(config, patterns);
+    std::string shown;
+    for (const std::string& pattern : patterns) shown += " /" + pattern + "/";
+    ASSERT_EQ(alone.ok(), joined.ok()) << shown << (alone.ok() ? joined.error() : alone.error()).debug();
+    if (alone.ok()) {
+      ++compared;
+      ASSERT_EQ(alone.value().hir, joined.value().hir)
+          << shown << "\n" << hir::debug(alone.value().hir) << "\n" << hir::debug(joined.value().hir);
+    } else if (!alone.error().pattern()) {
+      ASSERT_EQ(alone.error().display(), joined.error().display()) << shown;
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 TEST(RegexBackedProperties, FastLineRegexPatterns) {

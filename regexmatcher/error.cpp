@@ -120,6 +120,7 @@ std::string RegexBackedError::debug() const {
   } else {
     out += ", byte: " + std::to_string(byte_);
   }
+  if (pattern_) out += ", pattern: " + std::to_string(*pattern_);
   out += " }";
   return out;
 }

@@ -8,9 +8,12 @@
 // parts of them to add its hints: they stay byte for byte as written here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "regex/meta/build_error.h"
 
@@ -39,7 +42,17 @@ class RegexBackedError {
   // display, else the build error's own display.
   static RegexBackedError from_build_error(const regex::meta::BuildError& error);
 
+  // The same error, told to lie in the pattern at `index` of the list the
+  // build was given; the display text does not change.
+  RegexBackedError in_pattern(std::size_t index) && {
+    pattern_ = index;
+    return std::move(*this);
+  }
+
   RegexBackedErrorKind kind() const { return kind_; }
+  // The index of the pattern at fault, for an error of one pattern's syntax;
+  // none for an error of the patterns together.
+  std::optional<std::size_t> pattern() const { return pattern_; }
   // The error text of `Regex`, the literal of `NotAllowed`; empty otherwise.
   const std::string& text() const { return text_; }
   // The byte of `InvalidLineTerminator` and `Banned`; 0 otherwise.
@@ -53,7 +66,8 @@ class RegexBackedError {
   void fmt_display(std::string& out) const;
   std::string display() const;
 
-  // "RegexBackedError { kind: Banned, byte: 0 }"; for internal-error
+  // "RegexBackedError { kind: Banned, byte: 0 }", with ", pattern: 2" after
+  // the text or byte of an error of one pattern; for internal-error
   // messages and test failures only.
   std::string debug() const;
 
@@ -66,6 +80,7 @@ class RegexBackedError {
   RegexBackedErrorKind kind_;
   std::string text_;
   std::uint8_t byte_;
+  std::optional<std::size_t> pattern_;
 };
 
 // `text` in double quotes, each character escaped as a quoted string shows

@@ -1,11 +1,15 @@
 // The regex-backed matcher's construction and searches.
 #include "regexmatcher/matcher.h"
 
+#include <algorithm>
+#include <limits>
+#include <set>
 #include <utility>
 
 #include "platform/fatal.h"
 #include "regex/syntax/ast/parser.h"
 #include "regex/syntax/ast/pattern_text.h"
+#include "regex/syntax/ast/walk.h"
 #include "regex/syntax/error.h"
 #include "regex/syntax/hir/translate.h"
 #include "regex/syntax/unicode/escape.h"
@@ -141,53 +145,164 @@ hir::Hir plain_literal_alternation(std::span<const std::string> patterns) {
   return hir::Hir::alternation(std::move(alternatives));
 }
 
-// Each pattern as "(?:p)", escaped under fixed strings, joined with "|".
-std::string joined_pattern(const RegexBackedConfig& config, std::span<const std::string> patterns) {
-  std::string joined;
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    if (i > 0) joined += '|';
-    joined += "(?:";
-    if (config.fixed_strings) {
-      regex::syntax::unicode::escape_into(patterns[i], joined);
-    } else {
-      joined += patterns[i];
-    }
-    joined += ')';
+// The capture groups of one parsed pattern: how many indices the parser
+// gave out (groups a repetition of zero drops still count, as they do in
+// the numbering), every named group's name, and the first group whose
+// index would pass the largest capture index once raised by the patterns
+// before it.
+class GroupScan {
+ public:
+  struct Unused {};
+  using Output = GroupScan;
+  using Error = Unused;
+
+  explicit GroupScan(std::uint32_t room) : room_(room) {}
+
+  Result<void, Unused> before_node(const ast::Ast& node) {
+    const ast::AstGroup* group = node.as_group();
+    if (group == nullptr) return {};
+    const std::optional<std::uint32_t> index = group->capture_index();
+    if (!index) return {};
+    count = std::max(count, *index);
+    if (*index > room_ && !beyond_room) beyond_room = group->span;
+    if (group->kind.tag == ast::AstGroupKind::Named) names.push_back(&group->kind.name);
+    return {};
   }
-  return joined;
+  Result<void, Unused> after_node(const ast::Ast&) { return {}; }
+  Result<void, Unused> between_alternatives() { return {}; }
+  Result<void, Unused> before_class_item(const ast::AstClassItem&) { return {}; }
+  Result<void, Unused> after_class_item(const ast::AstClassItem&) { return {}; }
+  Result<void, Unused> before_class_op(const ast::AstClassSetOp&) { return {}; }
+  Result<void, Unused> between_class_operands(const ast::AstClassSetOp&) { return {}; }
+  Result<void, Unused> after_class_op(const ast::AstClassSetOp&) { return {}; }
+  Result<GroupScan, Unused> finish_traversal() && { return std::move(*this); }
+
+  std::uint32_t count = 0;
+  std::vector<const ast::AstCaptureName*> names;
+  std::optional<ast::Span> beyond_room;
+
+ private:
+  std::uint32_t room_;
+};
+
+// The "regex parse error:" block of `kind` at `span` of `pattern`.
+RegexBackedError pattern_error(std::string_view pattern, ast::AstErrorKind kind, ast::Span span,
+                               std::size_t index) {
+  std::string text;
+  regex::syntax::SyntaxErrorFormatter{pattern, kind.text(), span, std::nullopt}.fmt_display(text);
+  return RegexBackedError::regex(std::move(text)).in_pattern(index);
 }
 
-Result<hir::Hir, RegexBackedError> parsed_hir(const RegexBackedConfig& config, std::span<const std::string> patterns) {
-  const std::string joined = joined_pattern(config, patterns);
-  const std::optional<ast::PatternText> text = ast::PatternText::from_utf8(joined);
-  if (!text) platform::fatal_internal_error("matcher patterns must be valid UTF-8");
-  ast::Parser parser;
-  parser.nest_limit = config.nest_limit;
-  parser.octal = config.octal;
-  parser.ignore_whitespace = config.ignore_whitespace;
-  Result<ast::Ast, ast::AstError> parsed = parser.parse(*text);
-  if (!parsed.ok()) return platform::make_err(RegexBackedError::regex(regex::syntax::display(parsed.error())));
+// Every pattern parsed on its own, with the offset its capture indices
+// take so that groups count on across the list as if the patterns were
+// one alternation.
+struct ParsedPatterns {
+  std::vector<std::string> escaped;     // the texts under fixed strings
+  std::vector<std::string_view> texts;  // what each tree was parsed from
+  std::vector<ast::Ast> trees;
+  std::vector<std::uint32_t> capture_offsets;
+};
 
-  hir::Translator translator;
-  bool case_insensitive = config.case_insensitive;
-  if (!case_insensitive && config.case_smart) {
-    const AstCaseScan scan = scan_ast_for_case(parsed.value());
-    case_insensitive = scan.any_literal && !scan.any_uppercase;
+// Parses each pattern (escaped under fixed strings) with a fresh parser.
+// The first parse error ends the reading, as does a group name an earlier
+// pattern already gave or a capture index beyond the largest.
+Result<ParsedPatterns, RegexBackedError> parse_patterns(const RegexBackedConfig& config,
+                                                        std::span<const std::string> patterns) {
+  ParsedPatterns parsed;
+  if (config.fixed_strings) {
+    parsed.escaped.reserve(patterns.size());
+    for (const std::string& pattern : patterns) parsed.escaped.push_back(regex::syntax::unicode::escape(pattern));
+    parsed.texts.assign(parsed.escaped.begin(), parsed.escaped.end());
+  } else {
+    parsed.texts.assign(patterns.begin(), patterns.end());
   }
-  if (case_insensitive) translator.flags.case_insensitive = true;
-  translator.flags.multi_line = true;
-  if (config.dot_matches_new_line) translator.flags.dot_matches_new_line = true;
-  if (!config.unicode) translator.flags.unicode = false;
-  if (config.crlf) translator.flags.crlf = true;
-  // The dot and the line anchors keep the newline as their terminator even
-  // with a NUL line terminator; patterns may match invalid UTF-8.
-  translator.line_terminator = '\n';
-  translator.utf8 = false;
-  Result<hir::Hir, hir::HirError> translated = translator.translate(joined, parsed.value());
-  if (!translated.ok()) {
-    return platform::make_err(RegexBackedError::regex(regex::syntax::display(translated.error())));
+  parsed.trees.reserve(patterns.size());
+  parsed.capture_offsets.reserve(patterns.size());
+  // Each name given so far, ordered by its bytes.
+  std::set<std::string_view> names;
+  std::uint32_t offset = 0;
+  for (std::size_t i = 0; i < parsed.texts.size(); ++i) {
+    const std::string_view text = parsed.texts[i];
+    const std::optional<ast::PatternText> pattern_text = ast::PatternText::from_utf8(text);
+    if (!pattern_text) platform::fatal_internal_error("matcher patterns must be valid UTF-8");
+    ast::Parser parser;
+    parser.nest_limit = config.nest_limit;
+    parser.octal = config.octal;
+    parser.ignore_whitespace = config.ignore_whitespace;
+    Result<ast::Ast, ast::AstError> tree = parser.parse(*pattern_text);
+    if (!tree.ok()) {
+      return platform::make_err(RegexBackedError::regex(regex::syntax::display(tree.error())).in_pattern(i));
+    }
+    Result<GroupScan, GroupScan::Unused> groups =
+        ast::walk_ast(tree.value(), GroupScan(std::numeric_limits<std::uint32_t>::max() - offset));
+    if (groups.value().beyond_room) {
+      return platform::make_err(
+          pattern_error(text, ast::AstErrorKind::CaptureLimitExceeded, *groups.value().beyond_room, i));
+    }
+    for (const ast::AstCaptureName* name : groups.value().names) {
+      if (names.contains(name->name)) {
+        return platform::make_err(pattern_error(text, ast::AstErrorKind::GroupNameDuplicate, name->span, i));
+      }
+    }
+    for (const ast::AstCaptureName* name : groups.value().names) names.insert(name->name);
+    parsed.capture_offsets.push_back(offset);
+    offset += groups.value().count;
+    parsed.trees.push_back(std::move(tree).value());
   }
-  hir::Hir expression = std::move(translated).value();
+  return parsed;
+}
+
+// Smart case decides once for all patterns: insensitive when some pattern
+// holds a literal and none an uppercase one.
+bool translates_case_insensitive(const RegexBackedConfig& config, const ParsedPatterns& parsed) {
+  if (config.case_insensitive) return true;
+  if (!config.case_smart) return false;
+  AstCaseScan all;
+  for (const ast::Ast& tree : parsed.trees) {
+    const AstCaseScan scan = scan_ast_for_case(tree);
+    all.any_literal = all.any_literal || scan.any_literal;
+    all.any_uppercase = all.any_uppercase || scan.any_uppercase;
+    if (all.any_uppercase && all.any_literal) break;
+  }
+  return all.any_literal && !all.any_uppercase;
+}
+
+// Parses and translates every pattern on its own, so that no pattern's
+// syntax reaches into the next, then joins the expressions into one
+// alternation in pattern order, bans the banned byte and strips the line
+// terminator from the whole.
+Result<hir::Hir, RegexBackedError> parsed_hir(const RegexBackedConfig& config, std::span<const std::string> patterns) {
+  Result<ParsedPatterns, RegexBackedError> parsed = parse_patterns(config, patterns);
+  if (!parsed.ok()) return std::move(parsed).take_error();
+  const bool case_insensitive = translates_case_insensitive(config, parsed.value());
+
+  std::vector<hir::Hir> expressions;
+  expressions.reserve(parsed.value().trees.size());
+  for (std::size_t i = 0; i < parsed.value().trees.size(); ++i) {
+    hir::Translator translator;
+    if (case_insensitive) translator.flags.case_insensitive = true;
+    translator.flags.multi_line = true;
+    if (config.dot_matches_new_line) translator.flags.dot_matches_new_line = true;
+    if (!config.unicode) translator.flags.unicode = false;
+    if (config.crlf) translator.flags.crlf = true;
+    // The dot and the line anchors keep the newline as their terminator
+    // even with a NUL line terminator; patterns may match invalid UTF-8.
+    translator.line_terminator = '\n';
+    translator.utf8 = false;
+    Result<hir::Hir, hir::HirError> translated =
+        translator.translate(parsed.value().texts[i], parsed.value().trees[i]);
+    if (!translated.ok()) {
+      return platform::make_err(RegexBackedError::regex(regex::syntax::display(translated.error())).in_pattern(i));
+    }
+    const std::uint32_t offset = parsed.value().capture_offsets[i];
+    if (offset > 0 && translated.value().properties().explicit_captures_len() > 0) {
+      expressions.push_back(hir::Hir::with_capture_offset(translated.value(), offset));
+    } else {
+      expressions.push_back(std::move(translated).value());
+    }
+  }
+
+  hir::Hir expression = hir::Hir::alternation(std::move(expressions));
   if (config.ban) {
     Result<void, RegexBackedError> banned = find_banned_byte(expression, *config.ban);
     if (!banned.ok()) return std::move(banned).take_error();

@@ -147,15 +147,18 @@ class RegexBackedMatcherBuilder {
   //  1. plain literals (case-sensitive, and fixed strings or no meta
   //     character, and no pattern holds the line terminator) become an
   //     alternation of literals without parsing;
-  //  2. otherwise each pattern (escaped under fixed strings) is wrapped as
-  //     "(?:p)", joined with "|", parsed and translated (smart case decided
-  //     on the tree), and the line terminator stripped from the expression;
+  //  2. otherwise each pattern (escaped under fixed strings) is parsed and
+  //     translated on its own (smart case decided over all trees, capture
+  //     groups numbered on across the list, a group name given twice
+  //     refused), the expressions are joined into one alternation, and the
+  //     line terminator stripped from it;
   //  3. the banned byte is refused on either path;
   //  4. the expression is wrapped for whole lines or words, compiled, and
   //     given its non-matching bytes and fast line regex;
   //  5. a haystack anchor anywhere drops the stored line terminator, and
   //     its byte from the never-matching bytes.
-  // A failure of any step is its `RegexBackedError`.
+  // A failure of any step is its `RegexBackedError`; an error of one
+  // pattern's syntax shows that pattern alone and names its index.
   static platform::Result<RegexBackedMatcher, RegexBackedError> build(const RegexBackedConfig& config,
                                                                       std::span<const std::string> patterns);
   static platform::Result<RegexBackedMatcher, RegexBackedError> build(const RegexBackedConfig& config,

@@ -135,7 +135,7 @@ TEST(RegexBackedBuild, SmartCaseScan) {
   EXPECT_FALSE(matches(must_build(smart, {"Foo"}), "foo"));
   EXPECT_TRUE(matches(must_build(smart, {"\xC3\xA9"}), "\xC3\x89"));   // é finds É
   EXPECT_FALSE(matches(must_build(smart, {"\xC3\x89"}), "\xC3\xA9"));  // É does not find é
-  // The scan covers the joined text: one uppercase pattern makes both sensitive.
+  // The scan covers every pattern: one uppercase pattern makes both sensitive.
   RegexBackedMatcher both = must_build(smart, {"foo", "Bar"});
   EXPECT_FALSE(matches(both, "FOO"));
   EXPECT_TRUE(matches(both, "foo"));
@@ -203,9 +203,9 @@ TEST(RegexBackedBuild, NonAsciiTerminatorIsRefusedOnTheParsedPath) {
 
 TEST(RegexBackedBuild, ErrorTexts) {
   // Parse and translation errors keep the syntax error's display of the
-  // joined text.
+  // pattern at fault.
   const std::string parse_error = error_text(lf_config(), {"a("});
-  EXPECT_EQ(parse_error, "regex parse error:\n    (?:a()\n    ^\nerror: unclosed group");
+  EXPECT_EQ(parse_error, "regex parse error:\n    a(\n     ^\nerror: unclosed group");
   EXPECT_EQ(error_text(lf_config(), {"\\p{Nope}"}).rfind("regex parse error:\n", 0), 0u);
   EXPECT_NE(error_text(lf_config(), {"\\p{Nope}"}).find("Unicode property not found"), std::string::npos);
 
@@ -437,6 +437,54 @@ TEST(RegexBackedSearchDeathTest, AtTwoPastTheEndStops) {
   EXPECT_DEATH((void)m.find_at("abc", 5), "invalid span 5\\.\\.3 for haystack of length 3");
 }
 
+TEST(RegexBackedBuild, EachPatternIsParsedOnItsOwn) {
+  // No pattern's syntax reaches into the next: a comment, a parenthesis or
+  // a backslash ends with its pattern, and an error shows its own pattern
+  // with its own offsets and names its index in the list.
+  struct Row {
+    std::vector<std::string> patterns;
+    std::string text;  // "built", or the error's display
+    std::optional<std::size_t> pattern;
+  };
+  const std::string nested = std::string(250, '(') + "a" + std::string(250, ')');
+  const std::string too_deep = "(" + nested + ")";
+  const Row rows[] = {
+      {{"(?x) foo  # the word"}, "built", std::nullopt},
+      {{"(?x) foo  # the word", "bar"}, "built", std::nullopt},
+      {{"zz)|(?:a"}, "regex parse error:\n    zz)|(?:a\n      ^\nerror: unopened group", 0},
+      {{"a\\"}, "regex parse error:\n    a\\\n     ^\nerror: incomplete escape sequence, reached end of pattern "
+                  "prematurely", 0},
+      {{"foo", "b[ar", "baz"}, "regex parse error:\n    b[ar\n     ^\nerror: unclosed character class", 1},
+      {{"x", "(?-u:\\pL)"},
+       "regex parse error:\n    (?-u:\\pL)\n         ^^^\nerror: Unicode not allowed here", 1},
+      // The first parse error wins over an earlier translation error.
+      {{"(?-u:\\pL)", "(", "y"}, "regex parse error:\n    (\n    ^\nerror: unclosed group", 1},
+      {{nested}, "built", std::nullopt},
+      {{too_deep},
+       "regex parse error:\n    " + too_deep + "\n" + std::string(254, ' ') +
+           "^^^\nerror: exceed the maximum number of nested parentheses/brackets (250)",
+       0},
+      // A group name is given once across the list, as in one pattern.
+      {{"(?P<w>a)", "b", "(?P<w>c)"}, "regex parse error:\n    (?P<w>c)\n        ^\nerror: duplicate capture group name",
+       2},
+      {{"(?P<w>a)", "(?P<v>c)"}, "built", std::nullopt},
+      // Errors of the patterns together name none.
+      {{"a", "b\\n"}, "the literal \"\\n\" is not allowed in a regex", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    auto built = RegexBackedMatcherBuilder::build(lf_config(), row.patterns);
+    EXPECT_EQ(built.ok() ? "built" : built.error().display(), row.text) << row.patterns[0];
+    if (!built.ok()) {
+      EXPECT_EQ(built.error().pattern(), row.pattern) << row.patterns[0];
+    }
+  }
+  EXPECT_TRUE(matches(must_build(lf_config(), {"(?x) foo  # the word", "bar"}), "a bar"));
+  EXPECT_FALSE(matches(must_build(lf_config(), {"(?x) foo  # the word", "bar"}), "fo o"));
+  EXPECT_TRUE(matches(must_build(lf_config(), {"(?x) foo  # the word", "bar"}), "foo"));
+  EXPECT_EQ(RegexBackedError::regex("x").in_pattern(3).debug(),
+            "RegexBackedError { kind: Regex, text: \"x\", pattern: 3 }");
+}
+
 TEST(RegexBackedSearch, CapturesAndNames) {
   const RegexBackedMatcher m = must_build(lf_config(), {"(?P<first>a)(?P<second>b)?", "(?P<third>z)"});
   EXPECT_EQ(m.capture_index("first"), std::optional<std::size_t>(1));
@@ -444,6 +492,9 @@ TEST(RegexBackedSearch, CapturesAndNames) {
   EXPECT_EQ(m.capture_index("third"), std::optional<std::size_t>(3));  // one pattern after the join
   EXPECT_EQ(m.capture_index("fourth"), std::nullopt);
   EXPECT_EQ(must_build(lf_config(), {"a"}).capture_index("first"), std::nullopt);
+  // A group that a repetition of zero drops keeps its number.
+  const RegexBackedMatcher dropped = must_build(lf_config(), {"(a){0}x", "(?P<later>b)"});
+  EXPECT_EQ(dropped.capture_index("later"), std::optional<std::size_t>(2));
 
   RegexBackedCaptures caps = m.new_captures().value();
   EXPECT_EQ(caps.get(0), std::nullopt);

@@ -612,20 +612,22 @@ std::pair<HirKind, Properties> Hir::into_kind_and_properties() && {
 
 std::span<const Hir> children_of(const Hir& hir) { return children(hir.kind()); }
 
-Hir::Hir(const Hir& other) : Hir(clone_tree(other)) {}
+Hir::Hir(const Hir& other) : Hir(clone_tree(other, 0)) {}
 
 Hir& Hir::operator=(const Hir& other) {
-  if (this != &other) *this = clone_tree(other);
+  if (this != &other) *this = clone_tree(other, 0);
   return *this;
 }
 
-Hir Hir::clone_tree(const Hir& root) {
-  return rebuild_post_order(root, [](const Hir& node, std::span<Hir> copies) {
+Hir Hir::with_capture_offset(const Hir& root, std::uint32_t offset) { return clone_tree(root, offset); }
+
+Hir Hir::clone_tree(const Hir& root, std::uint32_t capture_offset) {
+  return rebuild_post_order(root, [capture_offset](const Hir& node, std::span<Hir> copies) {
     HirKind kind = Empty{};
     if (const auto* rep = node.get<Repetition>()) {
       kind = Repetition(rep->min, rep->max, rep->greedy, std::move(copies[0]));
     } else if (const auto* cap = node.get<Capture>()) {
-      kind = Capture(cap->index, cap->name, std::move(copies[0]));
+      kind = Capture(cap->index + capture_offset, cap->name, std::move(copies[0]));
     } else if (node.is<Concat>()) {
       kind = Concat{std::vector<Hir>(std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()))};
     } else if (node.is<Alternation>()) {

@@ -376,6 +376,10 @@ class Hir {
   // assertions of concatenations are factored out; no alternatives give
   // `never_match()`, one alternative that alternative.
   static Hir alternation(std::vector<Hir> subs);
+  // A copy of `root` in which every capture group's index is `offset`
+  // higher; everything else, properties included, is copied unchanged. The
+  // caller keeps the raised indices in range.
+  static Hir with_capture_offset(const Hir& root, std::uint32_t offset);
 
   Hir(const Hir& other);
   Hir& operator=(const Hir& other);
@@ -404,7 +408,7 @@ class Hir {
 
  private:
   Hir(HirKind kind, Properties props) : kind_(std::move(kind)), props_(std::move(props)) {}
-  static Hir clone_tree(const Hir& root);
+  static Hir clone_tree(const Hir& root, std::uint32_t capture_offset);
 
   HirKind kind_;
   Properties props_;

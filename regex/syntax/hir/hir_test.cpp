@@ -300,6 +300,17 @@ TEST(HirTest, CopyIsDeepAndEqual) {
   EXPECT_EQ(parts.second, original.properties());
 }
 
+TEST(HirTest, CaptureOffsetRaisesEveryIndexAndNothingElse) {
+  const Hir original = alt(cat(lit("x"), cap(1, rep(cap(2, word()), 1, 3))),
+                           cat(Hir::capture(Capture(3, "n", lit("y"))), Hir::look(Look::End)));
+  const Hir raised = Hir::with_capture_offset(original, 4);
+  const Hir expected = alt(cat(lit("x"), cap(5, rep(cap(6, word()), 1, 3))),
+                           cat(Hir::capture(Capture(7, "n", lit("y"))), Hir::look(Look::End)));
+  EXPECT_EQ(raised, expected) << debug(raised);
+  EXPECT_EQ(raised.properties(), original.properties());
+  EXPECT_EQ(Hir::with_capture_offset(original, 0), original);
+}
+
 // Builds `depth` levels with `wrap`, then releases, copies, compares and
 // prints the tree: none of it may recurse on the depth.
 void exercise_deep(std::size_t depth, const std::function<Hir(Hir)>& wrap) {
