@@ -5,12 +5,15 @@
 # The file is every .c and .h file of the Linux source of the Debian package
 # linux-source-6.1, concatenated in path order, made once in
 # $ZK_BENCH_FILE_DIR (default /tmp/zk_bench_file; about 1.1 GB). Each row
-# counts matching lines with -c, so both tools read the whole file and print
-# one number, and the counts must agree before the row is timed: a literal,
-# a case-insensitive literal, a word regex, an alternation of four literals,
-# a pattern without a literal, and a count of every line. Output goes to a
-# pipe, since GNU grep stops at the first match when it writes to /dev/null.
-# The table gives zk's mean time over grep's; the aim is at most 0.5.
+# reads the whole file, and both tools must agree (the same output and exit
+# status) before the row is timed. Most rows count matching lines with -c: a
+# literal, a case-insensitive literal, a word regex, an alternation of four
+# literals, a pattern without a literal, a count of every line and an
+# inverted count; the last rows print: the inverted lines of a rare literal
+# and the numbered lines of a common word. Output goes to a pipe, since GNU
+# grep stops at the first match when it writes to /dev/null. The table
+# gives zk's mean time over grep's; the aim is at most 0.5 (0.7 for the
+# inverted lines).
 #
 # A benchmark, never a test: nothing here fails on a time. Usage:
 #   bench/end_to_end.sh [ZK]   (default build/release/core/zk)
@@ -56,12 +59,13 @@ time_row() {
   while [ "$1" != "--" ]; do zk_argv+=("$1"); shift; done
   shift
   grep_argv=("$@")
-  local zk_count grep_count
-  zk_count="$("$zk" "${zk_argv[@]}" "$file" || true)"
-  grep_count="$(grep "${grep_argv[@]}" "$file" || true)"
-  if [ "$zk_count" != "$grep_count" ]; then
-    echo "end_to_end: $name: zk counts $zk_count, grep $grep_count; not timed" >&2
-    printf '| %s | counts differ (%s, %s) | | |\n' "$name" "$zk_count" "$grep_count" >> "$table"
+  # The output (which may be large) and the exit status, as one checksum.
+  local zk_sum grep_sum
+  zk_sum="$( { "$zk" "${zk_argv[@]}" "$file"; echo "exit $?"; } | cksum)"
+  grep_sum="$( { grep "${grep_argv[@]}" "$file"; echo "exit $?"; } | cksum)"
+  if [ "$zk_sum" != "$grep_sum" ]; then
+    echo "end_to_end: $name: zk and grep disagree (checksums $zk_sum, $grep_sum); not timed" >&2
+    printf '| %s | outputs differ | | |\n' "$name" >> "$table"
     return
   fi
   local json="$work/row.json"
@@ -83,4 +87,7 @@ time_row "word regex" -c -w '[A-Z]+_RESUME' -- -c -w -E '[A-Z]+_RESUME'
 time_row "alternation of four literals" -c "$alternation" -- -c -E "$alternation"
 time_row "no literal" -c '[A-Z][a-z]+[0-9]+' -- -c -E '[A-Z][a-z]+[0-9]+'
 time_row "count of lines" -c '^' -- -c '^'
+time_row "inverted count" -vc PM_RESUME -- -vc PM_RESUME
+time_row "inverted lines" -v PM_RESUME -- -v PM_RESUME
+time_row "numbered lines" -n return -- -n return
 cat "$table"

@@ -97,6 +97,22 @@ bool excludes_line_terminator(const M& matcher, LineTerminator terminator) {
   return never && never->contains(terminator.as_byte());
 }
 
+// True when `matcher` declares that every line matches: the leftmost match
+// of any haystack is the empty match at its start, and no search fails. A
+// matcher states it with the optional `matches_every_line()`; one without it
+// never declares so. The line searcher then hands lines over without asking
+// for their matches.
+template <PatternMatcher M>
+bool matches_every_line(const M& matcher) {
+  if constexpr (requires {
+                  { matcher.matches_every_line() } -> std::same_as<bool>;
+                }) {
+    return matcher.matches_every_line();
+  } else {
+    return false;
+  }
+}
+
 namespace detail {
 // The iteration rule over any one-step search. `search(last_end)` answers
 // Result<std::optional<MatchRange>, E>; `report(match)` answers true to go on.

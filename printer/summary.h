@@ -194,7 +194,7 @@ class SummaryFileSink {
   // Starts the file: a new per-file byte count, the count zero; fails when
   // a kind that lists paths has none, and stops under a maximum count of 0.
   template <typename Searcher>
-  platform::Result<bool, platform::IoError> begin(const Searcher&) {
+  platform::Result<bool, platform::IoError> begin(const Searcher& searcher) {
     const SummaryPrinterConfig& config = printer_->config();
     if ((config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::PathWithoutMatch) && !path_) {
       std::string message = "output kind ";
@@ -206,6 +206,7 @@ class SummaryFileSink {
     started_at_ = monotonic_now();
     match_count_ = 0;
     binary_offset_.reset();
+    multi_line_ = searcher.multi_line() && !matcher::excludes_line_terminator(*matcher_, searcher.line_terminator());
     return !(config.max_count && *config.max_count == 0);
   }
 
@@ -214,7 +215,7 @@ class SummaryFileSink {
   platform::Result<bool, platform::IoError> matched(const Searcher& searcher, const Lines& lines) {
     const SummaryPrinterConfig& config = printer_->config();
     const matcher::LineTerminator terminator = searcher.line_terminator();
-    const bool multi_line = searcher.multi_line() && !matcher::excludes_line_terminator(*matcher_, terminator);
+    const bool multi_line = multi_line_;
     if (!stats_ && !multi_line) {
       ++match_count_;
     } else {
@@ -230,6 +231,38 @@ class SummaryFileSink {
     }
     if (!stats_ && (config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::Quiet)) return false;
     return !(config.max_count && match_count_ >= *config.max_count);
+  }
+
+  // True when the file's matched events are counted one each and nothing
+  // else is taken from them (no statistics, no multi-line matching): a run
+  // of matched lines may then come as one number.
+  template <typename Searcher>
+  bool counts_line_runs(const Searcher&) const {
+    return !stats_ && !multi_line_;
+  }
+
+  // `count` consecutive one-line matched events, as counts_line_runs
+  // allows: what `count` calls of matched would count, up to the first that
+  // stops the file.
+  template <typename Searcher>
+  searcher::LineRunAnswer matched_line_run(const Searcher&, std::uint64_t count) {
+    const SummaryPrinterConfig& config = printer_->config();
+    std::uint64_t taken = count;
+    bool go_on = true;
+    if (config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::Quiet) {
+      taken = std::min<std::uint64_t>(count, 1);
+      go_on = count == 0;
+    } else if (config.max_count) {
+      // The event that reaches the maximum is the last one taken; at or
+      // past it already, the next event stops at once.
+      const std::uint64_t left = match_count_ < *config.max_count ? *config.max_count - match_count_ : 1;
+      if (count >= left) {
+        taken = left;
+        go_on = false;
+      }
+    }
+    match_count_ += taken;
+    return searcher::LineRunAnswer{taken, go_on};
   }
 
   // Context lines, breaks and binary bytes are not counted: they continue.
@@ -360,6 +393,9 @@ class SummaryFileSink {
   std::uint64_t match_count_ = 0;
   std::optional<SearchStats> stats_;
   std::optional<std::uint64_t> binary_offset_;
+  // Multi-line matching is in effect for the file (set at begin): events
+  // count their matches.
+  bool multi_line_ = false;
 };
 
 }  // namespace zk::printer

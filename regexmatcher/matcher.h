@@ -96,6 +96,9 @@ class RegexBackedMatcher {
   platform::Result<std::optional<matcher::LineCandidate>, Error> find_candidate_line(std::string_view haystack) const;
   // The end of the leftmost match in `haystack`.
   platform::Result<std::optional<std::uint64_t>, Error> find_match_end(std::string_view haystack) const;
+  // True when the leftmost match of every haystack is the empty match at
+  // its start ('^', ''), so every line matches.
+  bool matches_every_line() const { return empty_match_at_start_; }
   // The leftmost match starting at or after `at`, the bytes before `at`
   // visible to assertions; none for `at` one past the end. An `at` further
   // out stops the program with the search input's invalid-span message.

@@ -428,8 +428,18 @@ TEST(RegexBackedSearch, EmptyMatchesAtTheStartAnswerAsTheRegexDoes) {
         EXPECT_EQ(m.find_candidate_line(haystack).value(), candidate)
             << "pattern " << row.patterns[0] << " on " << testing::PrintToString(haystack);
       }
+      // A matcher that says every line matches lets the searcher skip it:
+      // the regex's leftmost match must then be empty at the start.
+      if (m.matches_every_line()) {
+        EXPECT_EQ(expected, std::optional<std::uint64_t>(0))
+            << "pattern " << row.patterns[0] << " on " << testing::PrintToString(haystack);
+      }
     }
   }
+  EXPECT_TRUE(must_build(lf_config(), {"^"}).matches_every_line());
+  EXPECT_TRUE(must_build(lf_config(), {""}).matches_every_line());
+  EXPECT_FALSE(must_build(lf_config(), {"$"}).matches_every_line());
+  EXPECT_FALSE(must_build(lf_config(), {"^", "a"}).matches_every_line());
 }
 
 TEST(RegexBackedSearchDeathTest, AtTwoPastTheEndStops) {

@@ -5,12 +5,18 @@
 // terminator only where the data ends). When the matcher cannot match the
 // line terminator the fast path asks for one candidate line over the rest of
 // the buffer and confirms only that line; otherwise every line is matched on
-// its own (the slow path). The core hands over matched lines, before-, after-
-// and passthru-context lines and context breaks, counts line numbers lazily
-// (only up to lines handed over and up to the roll point), looks for binary
-// bytes in the ranges it hands over when the haystack is held whole in
-// memory, and tells the reader search how much of a searched buffer may be
-// dropped. It belongs to one search of one haystack; it allocates nothing.
+// its own (the slow path). The lines between two matches of an inverted
+// search, and every line of a matcher that matches every line, are handed
+// over as runs: the binary byte is looked for once per block of a run, the
+// line number moves on by one per line, and a sink that only counts takes a
+// whole block as one number (the terminators counted in one vector pass),
+// with the answers the line-by-line road would give. The core hands over
+// matched lines, before-, after- and passthru-context lines and context
+// breaks, counts line numbers lazily (only up to lines handed over and up to
+// the roll point), looks for binary bytes in the ranges it hands over when
+// the haystack is held whole in memory, and tells the reader search how much
+// of a searched buffer may be dropped. It belongs to one search of one
+// haystack; it allocates nothing.
 #pragma once
 
 #include <algorithm>
@@ -71,6 +77,7 @@ class SearchCore {
         terminator_(searcher.line_terminator()),
         byte_(searcher.line_terminator().as_byte()),
         binary_(binary),
+        every_line_(matcher::matches_every_line(matcher) && !searcher.stop_on_nonmatch()),
         line_number_(searcher.line_number() ? std::optional<std::uint64_t>(1) : std::nullopt) {}
 
   // The next buffer position not yet searched.
@@ -79,7 +86,13 @@ class SearchCore {
   // Where detect_binary found the binary byte (a buffer position).
   std::optional<std::uint64_t> binary_byte_offset() const { return binary_byte_offset_; }
 
-  SinkAnswer begin() { return sink_.begin(searcher_); }
+  SinkAnswer begin() {
+    SinkAnswer began = sink_.begin(searcher_);
+    if constexpr (LineRunSink<S>) {
+      if (began.ok() && began.value()) counts_runs_ = !has_context() && sink_.counts_line_runs(searcher_);
+    }
+    return began;
+  }
   SinkAnswer binary_data(std::uint64_t offset) { return sink_.binary_data(searcher_, offset); }
   platform::Result<void, platform::IoError> finish(std::uint64_t byte_count,
                                                    std::optional<std::uint64_t> binary_byte_offset) {
@@ -204,6 +217,8 @@ class SearchCore {
   // How far past a range the binary byte is looked for, so that ranges
   // handed over one line at a time are scanned in long stretches.
   static constexpr std::size_t kBinaryLookahead = 64 * 1024;
+  // The bytes of a run of matched lines handed over at a time.
+  static constexpr std::size_t kRunBlock = 64 * 1024;
 
   // A stretch of a buffer known to hold no binary byte.
   struct ClearStretch {
@@ -250,9 +265,20 @@ class SearchCore {
   }
 
   SinkAnswer match_by_line_fast(std::string_view buffer) {
-    const bool context = searcher_.before_context() > 0 || searcher_.after_context() > 0;
+    const bool context = has_context();
     while (pos_ < buffer.size()) {
       if (searcher_.stop_on_nonmatch() && has_matched_) return match_by_line_slow(buffer);
+      if (every_line_) {
+        // Every line matches: inverted, no line is handed over (nothing
+        // was, so no context is owed); otherwise every line is.
+        if (searcher_.invert_match()) {
+          pos_ = buffer.size();
+          break;
+        }
+        SinkAnswer go = every_line_step(buffer);
+        if (!go.ok() || !go.value()) return go;
+        continue;
+      }
       if (searcher_.invert_match()) {
         SinkAnswer go = inverted_step(buffer);
         if (!go.ok() || !go.value()) return go;
@@ -324,12 +350,137 @@ class SearchCore {
     if (!go.ok() || !go.value()) return go;
     go = before_context_by_line(buffer, start);
     if (!go.ok() || !go.value()) return go;
-    LineStepper lines(byte_, start, end);
-    while (const std::optional<std::pair<std::size_t, std::size_t>> line = lines.next_line(buffer)) {
-      go = matched(buffer, line->first, line->second);
+    return matched_lines(buffer, start, end, false);
+  }
+
+  // Hands every line from pos to the buffer's end over as a match, as the
+  // candidate search would find them one by one when every line matches:
+  // pos is the end of the last line handed over.
+  SinkAnswer every_line_step(std::string_view buffer) {
+    const std::size_t start = static_cast<std::size_t>(pos_);
+    has_matched_ = true;
+    if (has_context()) {
+      SinkAnswer go = after_context_by_line(buffer, start);
+      if (!go.ok() || !go.value()) return go;
+      go = before_context_by_line(buffer, start);
       if (!go.ok() || !go.value()) return go;
     }
+    return matched_lines(buffer, start, buffer.size(), true);
+  }
+
+  // Hands every line of [start, end) over as a match, one line per event,
+  // with the calls matched would make line by line. The binary byte is
+  // looked for once over the whole range; the line that holds it goes
+  // through matched, so the binary rules stay in one place. `moves_pos`:
+  // pos follows each line handed over (else the caller has set it).
+  SinkAnswer matched_lines(std::string_view buffer, std::size_t start, std::size_t end, bool moves_pos) {
+    while (start < end) {
+      // Blocks of whole lines of about kRunBlock bytes, so that the line
+      // ends or the count read the bytes the binary check has just read.
+      std::size_t block_end = end;
+      if (end - start > kRunBlock) {
+        const std::optional<std::size_t> after = find_byte(slice(buffer, start + kRunBlock, end), byte_);
+        block_end = after ? start + kRunBlock + *after + 1 : end;
+      }
+      std::size_t clear_end = block_end;
+      if (const std::optional<std::size_t> binary_line = line_needing_binary_check(buffer, start, block_end)) {
+        clear_end = *binary_line;
+      }
+      SinkAnswer go = matched_clear_lines(buffer, start, clear_end, moves_pos);
+      if (!go.ok() || !go.value()) return go;
+      if (clear_end == block_end) {
+        start = block_end;
+        continue;
+      }
+      const std::optional<std::size_t> after = find_byte(slice(buffer, clear_end, end), byte_);
+      const std::size_t line_end = after ? clear_end + *after + 1 : end;
+      if (moves_pos) pos_ = line_end;
+      go = matched(buffer, clear_end, line_end);
+      if (!go.ok() || !go.value()) return go;
+      start = line_end;
+    }
     return true;
+  }
+
+  // The start of the first line of [start, end) for which matched's binary
+  // check would do anything (find the binary byte, or stop under Quit once
+  // it is known), or none.
+  std::optional<std::size_t> line_needing_binary_check(std::string_view buffer, std::size_t start,
+                                                       std::size_t end) {
+    if (!binary_) return std::nullopt;
+    const BinaryPolicy policy = searcher_.binary_policy();
+    if (binary_byte_offset_) {
+      if (policy.kind == BinaryKind::Quit) return start;
+      return std::nullopt;
+    }
+    if (policy.kind == BinaryKind::None) return std::nullopt;
+    const std::optional<std::size_t> found = first_binary_byte(buffer, start, end, policy.byte);
+    if (!found) return std::nullopt;
+    const std::optional<std::size_t> before = find_last_byte(slice(buffer, start, *found), byte_);
+    return before ? start + *before + 1 : start;
+  }
+
+  // Hands the lines of [start, end), clear of binary checks, over as
+  // matches: as one count to a sink that counts runs, else line by line,
+  // the line number moved on by one per line.
+  SinkAnswer matched_clear_lines(std::string_view buffer, std::size_t start, std::size_t end, bool moves_pos) {
+    if (start == end) return true;
+    if constexpr (LineRunSink<S>) {
+      if (counts_runs_) return matched_run(buffer, start, end, moves_pos);
+    }
+    // Only the first line can follow a gap; the others follow the line
+    // before them.
+    SinkAnswer go = context_break_at(start);
+    if (!go.ok() || !go.value()) return go;
+    count_lines(buffer, start);
+    const std::uint64_t after_context = searcher_.after_context();
+    LineStepper stepper(byte_, start, end);
+    while (const std::optional<std::pair<std::size_t, std::size_t>> line = stepper.next_line(buffer)) {
+      if (moves_pos) pos_ = line->second;
+      MatchedLines lines;
+      lines.line_terminator = terminator_;
+      lines.bytes = slice(buffer, line->first, line->second);
+      lines.absolute_byte_offset = absolute_byte_offset_ + line->first;
+      lines.line_number = line_number_;
+      lines.buffer = buffer;
+      lines.range_start = line->first;
+      lines.range_end = line->second;
+      SinkAnswer answer = sink_.matched(searcher_, lines);
+      if (!answer.ok() || !answer.value()) return answer;
+      last_line_visited_ = line->second;
+      after_context_left_ = after_context;
+      has_sunk_ = true;
+      // Every line but the range's last ends with the terminator.
+      if (line_number_ && line->second != end) {
+        ++*line_number_;
+        last_line_counted_ = line->second;
+      }
+    }
+    return true;
+  }
+
+  // The lines of [start, end) told to a counting sink as one number.
+  SinkAnswer matched_run(std::string_view buffer, std::size_t start, std::size_t end, bool moves_pos) {
+    const bool open_last_line = static_cast<std::uint8_t>(buffer[end - 1]) != byte_;
+    const std::uint64_t count = count_terminators(slice(buffer, start, end), byte_) + (open_last_line ? 1 : 0);
+    const LineRunAnswer answer = sink_.matched_line_run(searcher_, count);
+    if (answer.go_on) {
+      if (moves_pos) pos_ = end;
+      last_line_visited_ = end;
+      after_context_left_ = searcher_.after_context();
+      has_sunk_ = true;
+      return true;
+    }
+    // Stopped at the last line taken: pos is its end, as line by line.
+    if (moves_pos) {
+      LineStepper stepper(byte_, start, end);
+      for (std::uint64_t i = 0; i < answer.taken; ++i) {
+        if (const std::optional<std::pair<std::size_t, std::size_t>> line = stepper.next_line(buffer)) {
+          pos_ = line->second;
+        }
+      }
+    }
+    return false;
   }
 
   // Every line from pos matched on its own.
@@ -383,11 +534,12 @@ class SearchCore {
     return true;
   }
 
+  bool has_context() const { return searcher_.before_context() > 0 || searcher_.after_context() > 0; }
+
   // A context break before a line at `start` that does not follow the last
   // line handed over, when context is on.
   SinkAnswer context_break_at(std::size_t start) {
-    const bool context = searcher_.before_context() > 0 || searcher_.after_context() > 0;
-    if (context && has_sunk_ && last_line_visited_ < start) return sink_.context_break(searcher_);
+    if (has_context() && has_sunk_ && last_line_visited_ < start) return sink_.context_break(searcher_);
     return true;
   }
 
@@ -409,6 +561,12 @@ class SearchCore {
   matcher::LineTerminator terminator_;
   std::uint8_t byte_;
   bool binary_;
+  // The matcher matches every line (and stop-on-nonmatch is off): lines are
+  // handed over without asking the matcher.
+  bool every_line_;
+  // The sink takes runs of matched lines as one count (set at begin; never
+  // with context).
+  bool counts_runs_ = false;
   std::uint64_t pos_ = 0;
   std::uint64_t absolute_byte_offset_ = 0;
   std::optional<std::uint64_t> binary_byte_offset_;

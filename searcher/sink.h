@@ -8,7 +8,8 @@
 // and `finish` still follows; an error ends it at once, without `finish`.
 // Calls come in haystack order: begin, then lines (each at most once, a
 // context break right before the first line of a new group), binary_data at
-// most once, finish.
+// most once, finish. A sink that only counts may also take a run of matched
+// lines as one number (`LineRunSink`).
 #pragma once
 
 #include <concepts>
@@ -105,6 +106,25 @@ concept SearchSink = requires(S& sink, const LineSearcher& searcher, const Match
   { sink.context_break(searcher) } -> std::same_as<SinkAnswer>;
   { sink.binary_data(searcher, offset) } -> std::same_as<SinkAnswer>;
   { sink.finish(searcher, finish) } -> std::same_as<platform::Result<void, platform::IoError>>;
+};
+
+// What a sink answers when told of a run of matched lines at once: how many
+// of the lines it took, and whether the search goes on after them.
+struct LineRunAnswer {
+  std::uint64_t taken = 0;
+  bool go_on = true;
+};
+
+// A sink that may be told of a run of consecutive matched lines as one
+// number, where it only counts them. `counts_line_runs` is asked once per
+// haystack, after `begin`; when it answers true, `matched_line_run` with a
+// count of n stands for n calls of `matched`, one line each, that stop at the
+// first false: `taken` lines were handed over (all n unless one answered
+// false), and `go_on` is false when the last one taken answered false.
+template <typename S>
+concept LineRunSink = SearchSink<S> && requires(S& sink, const LineSearcher& searcher, std::uint64_t count) {
+  { sink.counts_line_runs(searcher) } -> std::same_as<bool>;
+  { sink.matched_line_run(searcher, count) } -> std::same_as<LineRunAnswer>;
 };
 
 }  // namespace zk::searcher

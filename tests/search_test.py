@@ -14,6 +14,7 @@ Usage: search_test.py ZK"""
 
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -193,6 +194,95 @@ def test_every_line_counts():
         for pattern in ("^", ".", "row"):
             check(f"every-line binary walked {pattern!r}", (1, b"", b""), fixture.zk("-j1", "-c", pattern, "walked"))
         check("every-line binary named", (0, b"40002\n", b""), fixture.zk("-c", "^", "walked/deep.bin"))
+    finally:
+        fixture.close()
+
+
+# Runs of lines handed over together: inverted searches, patterns that match
+# every line and context, against grep's lines, counts and exit statuses,
+# over lines shorter and longer than a vector, CRLF and NUL terminators, a
+# last line without a terminator and files longer than the line buffer,
+# read whole, mapped and from standard input.
+
+def run_lines_text(rng, ending, count):
+    lines = []
+    for _ in range(count):
+        shape = rng.randrange(3)
+        length = rng.randrange(4) if shape == 0 else rng.randint(10, 40) if shape == 1 else rng.randint(60, 200)
+        line = "".join(rng.choice("abcdefgh  ") for _ in range(length))
+        if rng.randrange(40) == 0:
+            at = rng.randrange(len(line) + 1)
+            line = line[:at] + "needle" + line[at:]
+        lines.append(line)
+    return ending.join(lines) + (ending if rng.randrange(2) else "")
+
+
+# (zk's flags, grep's flags) for each pattern; zk counts zero only when
+# asked to, and a huge context shows every line, as --passthru does, when
+# the file has a match.
+LINE_RUN_FLAGS = [
+    (["-c", "--include-zero"], ["-c"]), (["-vc", "--include-zero"], ["-vc"]), (["-v"], ["-v"]), (["-n", "-v"], ["-n", "-v"]),
+    (["-b", "-v"], ["-b", "-v"]), (["-v", "-A", "2"], ["-v", "-A", "2"]),
+    (["-n", "-v", "-B", "1"], ["-n", "-v", "-B", "1"]), (["-v", "-C", "1"], ["-v", "-C", "1"]),
+    (["-vc", "--include-zero", "-m", "7"], ["-vc", "-m", "7"]), (["-n", "-v", "-m", "3"], ["-n", "-v", "-m", "3"]),
+    (["-c", "--include-zero", "-m", "5"], ["-c", "-m", "5"]), (["-n"], ["-n"]),
+    (["-n", "--passthru"], ["-n", "-C", "100000000"]), (["-n", "-v", "--passthru"], ["-n", "-v", "-C", "100000000"]),
+]
+LINE_RUN_PATTERNS = ["needle", "^", "", "a"]
+
+
+def own_terminator(expected, terminator):
+    """grep's (status, output, errors) with its count line and its context
+    separators ended by `terminator` instead of a newline."""
+    status, out, err = expected
+    if re.fullmatch(rb"[0-9]+\n", out):
+        return status, out[:-1] + terminator, err
+    after_line = re.escape(terminator[-1:])
+    return status, re.sub(rb"(^|" + after_line + rb")--\n", lambda m: m.group(1) + b"--" + terminator, out), err
+
+
+def test_line_runs():
+    rng = random.Random(57)
+    files = {
+        "lf.txt": run_lines_text(rng, "\n", 3000),
+        "crlf.txt": run_lines_text(rng, "\r\n", 3000),
+        "big.txt": run_lines_text(rng, "\n", 12000),
+        "nul.txt": run_lines_text(rng, "\0", 2000).replace("\n", " "),
+    }
+    fixture = Fixture(files)
+    try:
+        for name in ("lf.txt", "crlf.txt", "big.txt"):
+            for pattern in LINE_RUN_PATTERNS:
+                for zk_flags, grep_flags in LINE_RUN_FLAGS:
+                    inverted = "-v" in zk_flags or "-vc" in zk_flags
+                    # Selecting no line, grep's huge context shows nothing.
+                    if "--passthru" in zk_flags and inverted and pattern in ("^", ""):
+                        continue
+                    grep = subprocess.run(["grep", *grep_flags, "-e", pattern, name], cwd=fixture.dir,
+                                          capture_output=True)
+                    expected = (grep.returncode, grep.stdout, b"")
+                    # grep prints no count at all for an inverted empty pattern.
+                    if pattern == "" and "-vc" in zk_flags:
+                        expected = (1, b"0\n", b"")
+                    for source in [[name], ["--no-mmap", name], ["--mmap", name]]:
+                        got = fixture.zk(*zk_flags, "-e", pattern, *source)
+                        check(f"line runs {zk_flags} {pattern!r} {source}", expected, got)
+                    if name == "crlf.txt":
+                        # zk ends its own lines (counts, separators) with the
+                        # terminator it searches for.
+                        got = fixture.zk("--crlf", *zk_flags, "-e", pattern, name)
+                        check(f"line runs --crlf {zk_flags} {pattern!r}", own_terminator(expected, b"\r\n"), got)
+                    if name == "big.txt":
+                        got = fixture.zk(*zk_flags, "-e", pattern, stdin=files[name].encode())
+                        check(f"line runs {zk_flags} {pattern!r} from standard input", expected, got)
+        for pattern in ("needle", "^"):
+            for flags in (["-c"], ["-vc"], ["-n", "-v"], ["-v", "-A", "1"]):
+                grep = subprocess.run(["grep", "-z", *flags, "-e", pattern, "nul.txt"], cwd=fixture.dir,
+                                      capture_output=True)
+                zero = ["--include-zero"] if "-c" in flags or "-vc" in flags else []
+                got = fixture.zk("--null-data", *zero, *flags, "-e", pattern, "nul.txt")
+                check(f"line runs --null-data {flags} {pattern!r}",
+                      own_terminator((grep.returncode, grep.stdout, b""), b"\0"), got)
     finally:
         fixture.close()
 
@@ -425,8 +515,9 @@ def test_files():
 def main():
     global ZK
     ZK = os.path.abspath(sys.argv[1])
-    tests = [test_grep_oracle, test_every_line_counts, test_exit_statuses, test_binary_rule, test_nothing_searched, test_preprocessor,
-             test_decompression, test_broken_pipe_and_full_disk, test_listing_into_a_closed_pipe, test_own_output_file, test_fifo, test_files]
+    tests = [test_grep_oracle, test_every_line_counts, test_line_runs, test_exit_statuses, test_binary_rule,
+             test_nothing_searched, test_preprocessor, test_decompression, test_broken_pipe_and_full_disk,
+             test_listing_into_a_closed_pipe, test_own_output_file, test_fifo, test_files]
     for test in tests:
         before = len(FAILURES)
         try:

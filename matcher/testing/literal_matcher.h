@@ -64,6 +64,9 @@ class LiteralMatcher {
 
   std::optional<LineTerminator> line_terminator() const { return terminator_; }
   std::optional<ByteSet> never_matching_bytes() const { return never_; }
+  // True when the first alternative is empty (it wins at every start) and
+  // searches do not fail.
+  bool matches_every_line() const { return !failure_ && !alternatives_.empty() && alternatives_[0].literal.empty(); }
   platform::Result<std::optional<MatchRange>, Error> find_at(std::string_view haystack, std::size_t at) const;
   template <typename Callback>
   platform::Result<void, Error> find_iter_at(std::string_view haystack, std::size_t at, Callback&& callback) const {

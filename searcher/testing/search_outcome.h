@@ -34,18 +34,24 @@ enum class Driver { Slice, Reader };
 
 inline const char* driver_name(Driver driver) { return driver == Driver::Slice ? "slice" : "reader"; }
 
-// Searches `haystack` through `driver`; the reader delivers at most
-// `max_read` bytes a read (0: as much as asked), in sizes chosen by `seed`.
+// Searches `haystack` through `driver` into `sink` (any sink); the reader
+// delivers at most `max_read` bytes a read (0: as much as asked), in sizes
+// chosen by `seed`.
+template <typename M, typename S>
+platform::Result<void, platform::IoError> search_into(LineSearcher& searcher, const M& matcher,
+                                                      std::string_view haystack, Driver driver, S& sink,
+                                                      std::uint64_t seed, std::size_t max_read) {
+  if (driver == Driver::Slice) return searcher.search_slice(matcher, haystack, sink);
+  platform::testing::ChunkedReader reader(haystack, max_read, seed);
+  return searcher.search_reader(matcher, reader, sink);
+}
+
+// search_into with a RecordingSink, as its calls and the error's text.
 template <typename M>
 Outcome search_through(LineSearcher& searcher, const M& matcher, std::string_view haystack, Driver driver,
                        RecordingSink sink, std::uint64_t seed = 1, std::size_t max_read = 5) {
-  platform::Result<void, platform::IoError> result;
-  if (driver == Driver::Slice) {
-    result = searcher.search_slice(matcher, haystack, sink);
-  } else {
-    platform::testing::ChunkedReader reader(haystack, max_read, seed);
-    result = searcher.search_reader(matcher, reader, sink);
-  }
+  const platform::Result<void, platform::IoError> result =
+      search_into(searcher, matcher, haystack, driver, sink, seed, max_read);
   return Outcome{sink.calls(), result.ok() ? "" : result.error().display()};
 }
 
