@@ -84,7 +84,8 @@ platform::Result<SearchWorker<W>, platform::Error> worker_for(const HighLevelArg
   builder.set_preprocessor_globs(args.preprocessor_globs)
       .set_search_zip(args.search_zip)
       .set_binary_implicit(args.binary_implicit)
-      .set_binary_explicit(args.binary_explicit);
+      .set_binary_explicit(args.binary_explicit)
+      .set_own_output(ignore::FileIdentity::of_stdout());
   return builder.build(std::move(matcher), std::move(searcher), std::move(printer));
 }
 

@@ -10,7 +10,10 @@
 // search. The worker prints nothing else and writes no message: errors come
 // back to the caller, the preprocessor's wrapped in one of two texts that
 // name the command, a broken pipe keeping its kind so that the caller can
-// end quietly. Every reader, child process and sink made for a haystack is
+// end quietly. Standard input or an explicit path that is the regular file
+// standard output writes to is not read at all (the search would read back
+// what it appends, without end): it fails with "input file is also the
+// output". Every reader, child process and sink made for a haystack is
 // released before the call returns, on every path.
 //
 // One worker per thread, reused for every haystack; a template over the
@@ -32,6 +35,7 @@
 #include "cli/command_reader.h"
 #include "cli/decompression.h"
 #include "cli/program_lookup.h"
+#include "ignore/file_identity.h"
 #include "ignore/override.h"
 #include "platform/child_process.h"
 #include "platform/file.h"
@@ -135,6 +139,13 @@ class SearchWorkerBuilder {
     binary_explicit_ = policy;
     return *this;
   }
+  // The identity of standard output when it is a regular file (none
+  // otherwise): standard input or an explicit path that is this file is
+  // refused instead of searched.
+  SearchWorkerBuilder& set_own_output(std::optional<ignore::FileIdentity> identity) {
+    own_output_ = identity;
+    return *this;
+  }
 
   const std::optional<std::string>& preprocessor() const { return preprocessor_; }
 
@@ -155,6 +166,7 @@ class SearchWorkerBuilder {
   bool search_zip_ = false;
   searcher::BinaryPolicy binary_implicit_ = searcher::BinaryPolicy::none();
   searcher::BinaryPolicy binary_explicit_ = searcher::BinaryPolicy::none();
+  std::optional<ignore::FileIdentity> own_output_;
   cli::CommandReaderBuilder command_builder_;
   cli::DecompressionReaderBuilder decompression_builder_;
 };
@@ -227,6 +239,7 @@ class SearchWorker {
         binary_implicit_(settings.binary_implicit_),
         binary_explicit_(settings.binary_explicit_),
         search_zip_(settings.search_zip_),
+        own_output_(settings.own_output_),
         command_builder_(settings.command_builder_),
         decompression_builder_(settings.decompression_builder_) {}
   SearchWorker(const SearchWorker& other, regexmatcher::RegexBackedMatcher matcher)
@@ -238,15 +251,22 @@ class SearchWorker {
         binary_implicit_(other.binary_implicit_),
         binary_explicit_(other.binary_explicit_),
         search_zip_(other.search_zip_),
+        own_output_(other.own_output_),
         command_builder_(other.command_builder_),
         decompression_builder_(other.decompression_builder_) {}
 
   template <SearchableHaystack H>
   Result search(const H& haystack) {
     const bool is_stdin = haystack.is_stdin();
-    searcher_.set_binary_policy(haystack.is_explicit() ? binary_explicit_ : binary_implicit_);
+    const bool is_explicit = haystack.is_explicit();
+    searcher_.set_binary_policy(is_explicit ? binary_explicit_ : binary_implicit_);
     const auto& held_path = haystack.path();  // kept alive for the whole search
     const std::string_view path(held_path);
+    // The walk already leaves out the output file below a root; what was
+    // named (or piped in) is checked here.
+    if (own_output_ && is_explicit && reads_own_output(is_stdin, path)) {
+      return platform::make_err(platform::IoError::other("input file is also the output"));
+    }
     if (is_stdin) {
       const std::lock_guard<std::mutex> lock(platform::stdin_lock());
       platform::StdinReader reader;
@@ -259,6 +279,18 @@ class SearchWorker {
     return printer_.visit([&](auto& chosen) -> Result {
       return printer::search_path_with_printer(matcher_, searcher_, chosen, path);
     });
+  }
+
+  // Whether standard input (or else the file `path` names, links followed)
+  // is the output file; a path whose identity cannot be read is not, and
+  // its search reports why.
+  bool reads_own_output(bool is_stdin, std::string_view path) const {
+    if (is_stdin) {
+      const std::optional<ignore::FileIdentity> input = ignore::FileIdentity::of_stdin();
+      return input && *input == *own_output_;
+    }
+    const platform::Result<ignore::FileIdentity, platform::IoError> input = ignore::FileIdentity::of_path(path);
+    return input.ok() && input.value() == *own_output_;
   }
 
   // Searches `reader` into a fresh sink of the printer for `path`.
@@ -313,6 +345,7 @@ class SearchWorker {
   searcher::BinaryPolicy binary_implicit_;
   searcher::BinaryPolicy binary_explicit_;
   bool search_zip_;
+  std::optional<ignore::FileIdentity> own_output_;
   cli::CommandReaderBuilder command_builder_;
   cli::DecompressionReaderBuilder decompression_builder_;
 };

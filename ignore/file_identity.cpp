@@ -1,5 +1,5 @@
 // File identity from `stat` (following links) and from `fstat` of standard
-// output; no file is opened.
+// input and output; no file is opened.
 #include "ignore/file_identity.h"
 
 #include "platform/descriptor.h"
@@ -12,12 +12,20 @@ platform::Result<FileIdentity, platform::IoError> FileIdentity::of_path(std::str
   return of_metadata(metadata.value());
 }
 
-std::optional<FileIdentity> FileIdentity::of_stdout() {
-  platform::Result<platform::Metadata, platform::IoError> metadata =
-      platform::metadata_of_descriptor(platform::kStdoutDescriptor);
+namespace {
+
+// The identity of the regular file open on `descriptor`; none otherwise.
+std::optional<FileIdentity> of_regular_descriptor(int descriptor) {
+  platform::Result<platform::Metadata, platform::IoError> metadata = platform::metadata_of_descriptor(descriptor);
   if (!metadata.ok() || metadata.value().kind != platform::FileKind::Regular) return std::nullopt;
-  return of_metadata(metadata.value());
+  return FileIdentity::of_metadata(metadata.value());
 }
+
+}  // namespace
+
+std::optional<FileIdentity> FileIdentity::of_stdout() { return of_regular_descriptor(platform::kStdoutDescriptor); }
+
+std::optional<FileIdentity> FileIdentity::of_stdin() { return of_regular_descriptor(platform::kStdinDescriptor); }
 
 platform::Result<std::uint64_t, platform::IoError> volume_serial_of_path(std::string_view path) {
   platform::Result<FileIdentity, platform::IoError> identity = FileIdentity::of_path(path);

@@ -1,7 +1,9 @@
 // Which file a path names: the device and inode numbers, read with `stat`.
 //
 // The walks ask this for every entry when output goes to a file (is this the
-// file we write to?) and for ancestors in the link-loop check. The identity
+// file we write to?) and for ancestors in the link-loop check; the search
+// asks it of standard input and of the paths it was given, so that it never
+// reads back what it appends. The identity
 // comes from metadata alone, following links; the file is never opened, so a
 // FIFO cannot block the walk and an unreadable file still has an identity.
 #pragma once
@@ -27,6 +29,9 @@ struct FileIdentity {
   // The identity of standard output when it is a regular file; none for a
   // terminal, a pipe, a device or a descriptor that cannot be examined.
   static std::optional<FileIdentity> of_stdout();
+  // The identity of standard input when it is a regular file; none
+  // otherwise, as for standard output.
+  static std::optional<FileIdentity> of_stdin();
   // The identity in metadata already read.
   static FileIdentity of_metadata(const platform::Metadata& metadata) {
     return {metadata.device, metadata.inode};

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""What zk does when the shell around it sets a trap: output appended to a
+file it is asked to read.
+
+- Output onto an input: standard input or a path named on the command line
+  that is the regular file standard output writes to is not read (reading
+  it would read back what is appended, until the disk is full); it is
+  reported as "input file is also the output", the run ends with 2 and the
+  other inputs are still searched. Each run is held to a file size limit,
+  so a search that loops ends instead of filling the disk.
+
+Usage: robustness_test.py ZK"""
+
+import os
+import resource
+import subprocess
+import sys
+
+import search_test
+from search_test import Fixture, check
+
+# The most bytes a run may write to a file; a run that grows its own input
+# meets this limit (and the signal it raises) long before a full disk.
+FILE_SIZE_LIMIT = 16 * 1024 * 1024
+
+
+def limit_file_size():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_SIZE_LIMIT, FILE_SIZE_LIMIT))
+
+
+def run(fixture, argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=60):
+    """(status, stdout, stderr) of `argv` run in the fixture, file size limited."""
+    result = subprocess.run(argv, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, cwd=fixture.dir,
+                            env=fixture.env(), timeout=timeout, preexec_fn=limit_file_size)
+    return result.returncode, result.stdout or b"", result.stderr
+
+
+def read(fixture, relative):
+    with open(fixture.path(relative), "rb") as f:
+        return f.read()
+
+
+# Output onto an input -------------------------------------------------------
+
+def test_output_onto_input():
+    needles = "".join(f"needle {i}\n" for i in range(20000)).encode()
+    fixture = Fixture()
+    zk = search_test.ZK
+    try:
+        rows = [
+            # (name, arguments, standard input is f, expected stderr, expected growth of f)
+            ("standard input", ["needle"], True, b"zk: <stdin>: input file is also the output\n", b""),
+            ("standard input named", ["needle", "-"], True, b"zk: <stdin>: input file is also the output\n", b""),
+            ("a path", ["needle", "f"], False, b"zk: f: input file is also the output\n", b""),
+            ("a path, no memory map", ["--no-mmap", "needle", "f"], False,
+             b"zk: f: input file is also the output\n", b""),
+            ("a path through a link", ["needle", "link"], False, b"zk: link: input file is also the output\n", b""),
+            ("a path, counting", ["-c", "needle", "f"], False, b"zk: f: input file is also the output\n", b""),
+            # Several paths: the parallel search; the other file is searched.
+            ("beside another path", ["needle", "f", "g"], False, b"zk: f: input file is also the output\n",
+             b"g:needle in g\n"),
+            ("beside another path, one thread", ["-j1", "needle", "g", "f"], False,
+             b"zk: f: input file is also the output\n", b"g:needle in g\n"),
+        ]
+        for name, args, from_stdin, stderr, growth in rows:
+            fixture.write("f", needles)
+            fixture.write("g", "needle in g\n")
+            if not os.path.lexists(fixture.path("link")):
+                os.symlink("f", fixture.path("link"))
+            with open(fixture.path("f"), "ab") as out:
+                if from_stdin:
+                    with open(fixture.path("f"), "rb") as inp:
+                        status, _, err = run(fixture, [zk, *args], stdin=inp, stdout=out)
+                else:
+                    status, _, err = run(fixture, [zk, *args], stdout=out)
+            check(f"output onto an input: {name}", (2, stderr, needles + growth), (status, err, read(fixture, "f")))
+
+        # A different output file, or output that is no regular file: searched.
+        fixture.write("f", "needle 1\n")
+        with open(fixture.path("out"), "wb") as out:
+            status, _, err = run(fixture, [zk, "needle", "f"], stdout=out)
+        check("output onto another file", (0, b"", b"needle 1\n"), (status, err, read(fixture, "out")))
+        with open(fixture.path("f"), "rb") as inp, open(os.devnull, "wb") as out:
+            status, _, err = run(fixture, [zk, "needle"], stdin=inp, stdout=out)
+        check("output to a device", (0, b""), (status, err))
+        with open(fixture.path("f"), "rb") as inp:
+            check("output to a pipe", (0, b"needle 1\n", b""), run(fixture, [zk, "needle"], stdin=inp))
+    finally:
+        fixture.close()
+
+
+def main():
+    search_test.ZK = os.path.abspath(sys.argv[1])
+    tests = [test_output_onto_input]
+    for test in tests:
+        before = len(search_test.FAILURES)
+        try:
+            test()
+        except Exception as error:  # a crash of one check must not hide the others
+            search_test.FAILURES.append(f"{test.__name__} raised {error!r}")
+        print(f"{'FAIL' if len(search_test.FAILURES) > before else 'ok  '} {test.__name__}")
+    for failure in search_test.FAILURES:
+        print("FAIL " + failure)
+    return 1 if search_test.FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
