@@ -21,6 +21,8 @@ void report_haystack_error(const Haystack& haystack, const platform::IoError& er
 }  // namespace
 
 ignore::WalkDecision SearchVisitorClosure::call_mut(ignore::WalkResult result) {
+  // Standard output has failed on another thread: nothing more is searched.
+  if (output_failed_.load()) return ignore::WalkDecision::Quit;
   std::optional<Haystack> haystack = haystacks_.build_from_walk_result(std::move(result));
   if (!haystack) return ignore::WalkDecision::Continue;
   // Counted before the search: a file that then fails to open was searched.
@@ -42,7 +44,11 @@ ignore::WalkDecision SearchVisitorClosure::call_mut(ignore::WalkResult result) {
   auto printed = writer_.print(buffer);
   if (!printed.ok()) {
     if (printed.error().kind() == platform::IoErrorKind::BrokenPipe) return ignore::WalkDecision::Quit;
-    report_haystack_error(*haystack, printed.error());
+    // Any other failure of standard output (a full disk, a closed
+    // descriptor) is reported by the first thread to meet it, and the walk
+    // stops as it does under --quiet.
+    if (!output_failed_.exchange(true)) report_haystack_error(*haystack, printed.error());
+    return ignore::WalkDecision::Quit;
   }
   if (args_.quit_on_match && matched_.load()) return ignore::WalkDecision::Quit;
   return ignore::WalkDecision::Continue;
@@ -50,7 +56,7 @@ ignore::WalkDecision SearchVisitorClosure::call_mut(ignore::WalkResult result) {
 
 std::unique_ptr<ignore::EntryVisitor> SearchVisitorFactory::build() {
   auto closure = std::make_shared<SearchVisitorClosure>(template_worker_.clone(), haystacks_, searched_, matched_,
-                                                        stats_, writer_, args_);
+                                                        output_failed_, stats_, writer_, args_);
   return std::make_unique<ignore::ClosureVisitor>(
       [closure](ignore::WalkResult&& result) { return closure->call_mut(std::move(result)); });
 }
@@ -78,11 +84,12 @@ platform::Result<bool, platform::Error> search_parallel(const HighLevelArgs& arg
 
   std::atomic<bool> matched{false};
   std::atomic<bool> searched{false};
+  std::atomic<bool> output_failed{false};
   std::optional<StatsTotal> stats;
   if (args.stats) stats.emplace(*args.stats);
   const HaystackBuilder haystacks(args.paths_implicit);
-  SearchVisitorFactory factory(template_worker, haystacks, searched, matched, stats ? &*stats : nullptr, writer,
-                               args);
+  SearchVisitorFactory factory(template_worker, haystacks, searched, matched, output_failed,
+                               stats ? &*stats : nullptr, writer, args);
   std::move(walk).run(factory);
 
   if (args.paths_implicit && !searched.load()) report_nothing_searched();

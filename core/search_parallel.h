@@ -9,8 +9,8 @@
 // `PrintBufferWriter`, so the output of two files never interleaves. The
 // statistics lock is never held while printing except by the summary at
 // the end, which takes it before the standard-output lock. A broken pipe
-// ends the walk quietly; --quiet without statistics ends it at the first
-// match.
+// ends the walk quietly; any other failure to print ends it after one
+// message; --quiet without statistics ends it at the first match.
 #pragma once
 
 #include <atomic>
@@ -47,19 +47,21 @@ struct StatsTotal {
 class SearchVisitorClosure {
  public:
   SearchVisitorClosure(SearchWorker<printer::PrintBuffer> worker, const HaystackBuilder& haystacks,
-                       std::atomic<bool>& searched, std::atomic<bool>& matched, StatsTotal* stats,
-                       printer::PrintBufferWriter& writer, const HighLevelArgs& args)
+                       std::atomic<bool>& searched, std::atomic<bool>& matched, std::atomic<bool>& output_failed,
+                       StatsTotal* stats, printer::PrintBufferWriter& writer, const HighLevelArgs& args)
       : worker_(std::move(worker)),
         haystacks_(haystacks),
         searched_(searched),
         matched_(matched),
+        output_failed_(output_failed),
         stats_(stats),
         writer_(writer),
         args_(args) {}
 
   // Searches the haystack of `result` (if any) and prints its output whole;
-  // Quit after a broken pipe, or once anything matched under --quiet
-  // without statistics; Continue otherwise. Never Skip.
+  // Quit after a broken pipe or another failure to print (reported by the
+  // first thread only), or once anything matched under --quiet without
+  // statistics; Continue otherwise. Never Skip.
   ignore::WalkDecision call_mut(ignore::WalkResult result);
 
  private:
@@ -67,6 +69,8 @@ class SearchVisitorClosure {
   const HaystackBuilder& haystacks_;
   std::atomic<bool>& searched_;
   std::atomic<bool>& matched_;
+  // Set by the first thread whose print fails other than by a broken pipe.
+  std::atomic<bool>& output_failed_;
   StatsTotal* stats_;  // none without statistics
   printer::PrintBufferWriter& writer_;
   const HighLevelArgs& args_;
@@ -77,12 +81,13 @@ class SearchVisitorClosure {
 class SearchVisitorFactory final : public ignore::EntryVisitorFactory {
  public:
   SearchVisitorFactory(const SearchWorker<printer::PrintBuffer>& template_worker, const HaystackBuilder& haystacks,
-                       std::atomic<bool>& searched, std::atomic<bool>& matched, StatsTotal* stats,
-                       printer::PrintBufferWriter& writer, const HighLevelArgs& args)
+                       std::atomic<bool>& searched, std::atomic<bool>& matched, std::atomic<bool>& output_failed,
+                       StatsTotal* stats, printer::PrintBufferWriter& writer, const HighLevelArgs& args)
       : template_worker_(template_worker),
         haystacks_(haystacks),
         searched_(searched),
         matched_(matched),
+        output_failed_(output_failed),
         stats_(stats),
         writer_(writer),
         args_(args) {}
@@ -95,6 +100,8 @@ class SearchVisitorFactory final : public ignore::EntryVisitorFactory {
   const HaystackBuilder& haystacks_;
   std::atomic<bool>& searched_;
   std::atomic<bool>& matched_;
+  // Set by the first thread whose print fails other than by a broken pipe.
+  std::atomic<bool>& output_failed_;
   StatsTotal* stats_;
   printer::PrintBufferWriter& writer_;
   const HighLevelArgs& args_;

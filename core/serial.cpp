@@ -29,8 +29,10 @@ platform::Result<std::unique_ptr<HaystackIterator>, platform::Error> haystacks_o
 
 // Writes out what standard output still holds. Block-buffered output would
 // otherwise be written when the stream is released, where a failure (a full
-// disk) goes unreported; a broken pipe still ends quietly.
+// disk) goes unreported; a broken pipe still ends quietly, and so does a
+// stream that failed before, whose failure was reported where it happened.
 platform::Result<void, platform::Error> final_flush(printer::StdoutStream& out) {
+  if (out.write_failed()) return {};
   auto flushed = out.flush();
   if (!flushed.ok() && !is_broken_pipe(flushed.error())) {
     return platform::make_err(platform::Error::from_io(std::move(flushed).take_error().error));
@@ -71,6 +73,9 @@ platform::Result<bool, platform::Error> search_serially(const HighLevelArgs& arg
       }
       cli::set_errored();
       cli::print_message(std::string(haystack->path()) + ": " + result.error().display());
+      // Standard output itself failed (a full disk, a closed descriptor):
+      // nothing more can be written, so the search stops, reported once.
+      if (worker.printer().writer().write_failed()) break;
       continue;
     }
     matched = matched || result.value().has_match;

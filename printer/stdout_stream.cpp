@@ -37,7 +37,8 @@ StdoutStream::StdoutStream(StdoutStream&& other) noexcept
       buffering_(other.buffering_),
       capacity_(other.capacity_),
       buffer_(std::move(other.buffer_)),
-      state_(other.state_) {
+      state_(other.state_),
+      write_failed_(other.write_failed_) {
   other.descriptor_ = -1;
   other.buffer_.clear();
 }
@@ -50,6 +51,7 @@ StdoutStream& StdoutStream::operator=(StdoutStream&& other) noexcept {
     capacity_ = other.capacity_;
     buffer_ = std::move(other.buffer_);
     state_ = other.state_;
+    write_failed_ = other.write_failed_;
     other.descriptor_ = -1;
     other.buffer_.clear();
   }
@@ -60,11 +62,16 @@ StdoutStream::~StdoutStream() {
   if (descriptor_ >= 0) (void)flush_buffer();
 }
 
+platform::Result<std::size_t, platform::IoError> StdoutStream::write_descriptor(std::span<const std::uint8_t> bytes) {
+  auto result = platform::write_to_descriptor(descriptor_, bytes);
+  if (!result.ok() || (result.value() == 0 && !bytes.empty())) write_failed_ = true;
+  return result;
+}
+
 platform::Result<void, platform::IoError> StdoutStream::flush_buffer() {
   std::size_t written = 0;
   while (written < buffer_.size()) {
-    auto result = platform::write_to_descriptor(
-        descriptor_, std::span<const std::uint8_t>(buffer_).subspan(written));
+    auto result = write_descriptor(std::span<const std::uint8_t>(buffer_).subspan(written));
     if (!result.ok() || result.value() == 0) {
       buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(written));
       if (!result.ok()) return std::move(result).take_error();
@@ -81,7 +88,7 @@ platform::Result<std::size_t, platform::IoError> StdoutStream::write_block(std::
     auto flushed = flush_buffer();
     if (!flushed.ok()) return std::move(flushed).take_error();
   }
-  if (bytes.size() >= capacity_) return platform::write_to_descriptor(descriptor_, bytes);
+  if (bytes.size() >= capacity_) return write_descriptor(bytes);
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   return bytes.size();
 }
@@ -111,7 +118,7 @@ platform::Result<std::size_t, platform::IoError> StdoutStream::write(std::span<c
   } else {
     auto flushed = flush_buffer();
     if (!flushed.ok()) return std::move(flushed).take_error();
-    auto written = platform::write_to_descriptor(descriptor_, lines);
+    auto written = write_descriptor(lines);
     if (!written.ok()) return written;
     if (written.value() < lines.size()) return written;
     accepted = lines.size();

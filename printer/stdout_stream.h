@@ -10,8 +10,10 @@
 // they are written is settled when the stream is made, from its colour
 // choice (`color_choice_writes_ansi`), and never asked again. Writes
 // retry interruptions; a reader that has gone gives the BrokenPipe kind
-// (with the broken-pipe signal ignored). The stream flushes when it is
-// destroyed, dropping any error. Owned by one thread.
+// (with the broken-pipe signal ignored). The stream remembers that a write
+// to the descriptor failed, so that a caller can tell a failure of the
+// output from one of the input it was reading. The stream flushes when it
+// is destroyed, dropping any error. Owned by one thread.
 #pragma once
 
 #include <array>
@@ -67,6 +69,9 @@ class StdoutStream {
   Buffering buffering() const { return buffering_; }
   // Bytes held and not yet written to the descriptor.
   std::size_t buffered_size() const { return buffer_.size(); }
+  // Whether a write to the descriptor has failed or written nothing, of any
+  // kind (a broken pipe included); once set, it stays set.
+  bool write_failed() const { return write_failed_; }
 
  private:
   // Appends with block-buffer rules; returns how many bytes were accepted.
@@ -75,12 +80,15 @@ class StdoutStream {
   platform::Result<void, platform::IoError> write_all_buffered(std::span<const std::uint8_t> bytes);
   // Writes the whole buffer to the descriptor; what was not written stays.
   platform::Result<void, platform::IoError> flush_buffer();
+  // One write to the descriptor, noting a failure.
+  platform::Result<std::size_t, platform::IoError> write_descriptor(std::span<const std::uint8_t> bytes);
 
   int descriptor_;
   Buffering buffering_;
   std::size_t capacity_;
   std::vector<std::uint8_t> buffer_;
   AnsiColorState state_;
+  bool write_failed_ = false;
 };
 
 static_assert(ColorWriter<StdoutStream>);

@@ -1,8 +1,9 @@
 // The standard output stream over a pipe: when each form hands its bytes to
 // the descriptor, colour and hyperlink bytes in the stream, flushing when
-// destroyed, and the broken-pipe kind once the reader has gone. What reached
-// the pipe is seen by writing a marker straight to the pipe afterwards: the
-// bytes before the marker are those the stream had written.
+// destroyed, and the broken-pipe kind, remembered, once the reader has
+// gone. What reached the pipe is seen by writing a marker straight to the
+// pipe afterwards: the bytes before the marker are those the stream had
+// written.
 #include "printer/stdout_stream.h"
 
 #include <gtest/gtest.h>
@@ -181,11 +182,16 @@ TEST(StdoutStream, AClosedReaderGivesTheBrokenPipeKind) {
     Pipe pipe;
     StdoutStream stream(pipe.writer(), StdoutStream::Buffering::Block, ColorChoice::Never);
     ASSERT_TRUE(write_all(stream, "held\n").ok());
+    EXPECT_FALSE(stream.write_failed()) << "bytes held are no failure";
     pipe.close_reader();
     const auto flushed = stream.flush();
     ASSERT_FALSE(flushed.ok());
     EXPECT_EQ(flushed.error().kind(), IoErrorKind::BrokenPipe) << flushed.error().debug();
     EXPECT_EQ(stream.buffered_size(), 5u) << "what was not written stays held";
+    // The failure is remembered, also by the stream it moves into.
+    EXPECT_TRUE(stream.write_failed());
+    const StdoutStream moved(std::move(stream));
+    EXPECT_TRUE(moved.write_failed());
   }
   {
     Pipe pipe;
@@ -196,6 +202,7 @@ TEST(StdoutStream, AClosedReaderGivesTheBrokenPipeKind) {
     EXPECT_EQ(written.error().kind(), IoErrorKind::BrokenPipe) << written.error().debug();
     EXPECT_EQ(writer.file_count(), 0u);
     EXPECT_EQ(writer.inner().buffered_size(), 0u) << "a failed write keeps none of its bytes";
+    EXPECT_TRUE(writer.inner().write_failed());
   }
 }
 

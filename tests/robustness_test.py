@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What zk does when the shell around it sets a trap: output appended to a
-file it is asked to read.
+file it is asked to read, and a standard output that refuses every
+write.
 
 - Output onto an input: standard input or a path named on the command line
   that is the regular file standard output writes to is not read (reading
@@ -8,10 +9,14 @@ file it is asked to read.
   reported as "input file is also the output", the run ends with 2 and the
   other inputs are still searched. Each run is held to a file size limit,
   so a search that loops ends instead of filling the disk.
+- Write errors: with standard output on /dev/full or closed, the first
+  failure is reported once and the search stops, on one thread and on
+  several, and for --files too; the status is 2.
 
 Usage: robustness_test.py ZK"""
 
 import os
+import re
 import resource
 import subprocess
 import sys
@@ -33,6 +38,15 @@ def run(fixture, argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout
     result = subprocess.run(argv, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, cwd=fixture.dir,
                             env=fixture.env(), timeout=timeout, preexec_fn=limit_file_size)
     return result.returncode, result.stdout or b"", result.stderr
+
+
+def run_to_broken_output(fixture, argv, output):
+    """(status, stdout, stderr) of `argv` with standard output on /dev/full
+    (`output` "> /dev/full") or closed (">&-")."""
+    if output == ">&-":
+        return run(fixture, ["sh", "-c", 'exec "$@" >&-', "sh", *argv])
+    with open("/dev/full", "wb") as full:
+        return run(fixture, argv, stdout=full)
 
 
 def read(fixture, relative):
@@ -89,9 +103,49 @@ def test_output_onto_input():
         fixture.close()
 
 
+# Write errors ----------------------------------------------------------------
+
+FULL_DISK = b"No space left on device (os error 28)"
+CLOSED = b"Bad file descriptor (os error 9)"
+
+
+def test_write_errors():
+    # Each file's lines overflow the output buffer, so every file would meet
+    # the error again.
+    lines = "".join(f"foo {i}\n" for i in range(20000))
+    fixture = Fixture({f"f{i:02}.txt": lines for i in range(30)})
+    zk = search_test.ZK
+    try:
+        one_message = re.compile(rb"zk: f\d\d\.txt: (.*)\n")
+        rows = [
+            ("one thread", ["-j1", "foo"]),
+            ("one thread, sorted", ["--sort", "path", "foo"]),
+            ("several threads", ["-j4", "foo"]),
+            ("several threads, counting", ["-j4", "-c", "foo"]),
+        ]
+        for output, error in [("> /dev/full", FULL_DISK), (">&-", CLOSED)]:
+            for name, args in rows:
+                status, _, err = run_to_broken_output(fixture, [zk, *args], output)
+                match = one_message.fullmatch(err)
+                check(f"{output}: {name}: one message and status 2", (2, error),
+                      (status, match.group(1) if match else err))
+            # The listing reports its one failure without a path.
+            for name, args in [("--files, one thread", ["--files", "-j1"]), ("--files", ["--files", "-j4"])]:
+                status, _, err = run_to_broken_output(fixture, [zk, *args], output)
+                check(f"{output}: {name}", (2, b"zk: " + error + b"\n"), (status, err))
+        # The first file's output meets the full disk: on one thread in path
+        # order, that file is the one named, and nothing after it is read.
+        status, _, err = run_to_broken_output(fixture, [zk, "--sort", "path", "foo", "f00.txt", "missing"],
+                                              "> /dev/full")
+        check("> /dev/full: the first file is named, the rest not searched",
+              (2, b"zk: f00.txt: " + FULL_DISK + b"\n"), (status, err))
+    finally:
+        fixture.close()
+
+
 def main():
     search_test.ZK = os.path.abspath(sys.argv[1])
-    tests = [test_output_onto_input]
+    tests = [test_output_onto_input, test_write_errors]
     for test in tests:
         before = len(search_test.FAILURES)
         try:
