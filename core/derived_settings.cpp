@@ -3,6 +3,7 @@
 // name falls back silently.
 #include "core/derived_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "cli/program_lookup.h"
 #include "cli/system.h"
 #include "cli/trim.h"
+#include "ignore/parallel_walk.h"
 #include "platform/child_process.h"
 #include "platform/metadata.h"
 #include "regex/syntax/utf8/utf8.h"
@@ -120,7 +122,10 @@ bool heading_of(const flags::LowLevelArgs& low, bool stdout_is_terminal) {
 
 std::size_t threads_of(const flags::LowLevelArgs& low, const MachineFacts& facts, const HighLevelArgs& high) {
   if (high.sort || high.single_file) return 1;
-  if (low.threads && *low.threads != 0) return static_cast<std::size_t>(*low.threads);
+  // A count beyond what the walk can run is lowered to its ceiling.
+  if (low.threads && *low.threads != 0) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(*low.threads, ignore::ParallelDirWalk::kMaxWorkers));
+  }
   if (facts.available_parallelism == 0) return 1;
   return std::min(facts.available_parallelism, kMaxDefaultThreads);
 }

@@ -235,6 +235,10 @@ TEST_F(HighArgsTest, DerivedOutputSettings) {
       {{"-j", "8", "x", "@f1"}, false, {"threads=1"}},
       {{"-j", "3", "x", "@sub"}, false, {"threads=3"}},
       {{"-j", "0", "x", "@sub"}, false, {"threads=8"}},
+      // Above the walk's ceiling, the ceiling.
+      {{"-j", "1024", "x", "@sub"}, false, {"threads=1024"}},
+      {{"-j", "1025", "x", "@sub"}, false, {"threads=1024"}},
+      {{"-j", "18446744073709551615", "x", "@sub"}, false, {"threads=1024"}},
       // Memory maps.
       {ten, false, {"mmap=auto"}},
       {eleven, false, {"mmap=never"}},

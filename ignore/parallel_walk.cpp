@@ -18,6 +18,20 @@ namespace {
 
 constexpr std::size_t kMaxAutomaticWorkers = 12;
 
+// A waiting worker sleeps 1 ms, or with many waiting one millisecond per
+// kIdleWakeupsPerMillisecond of them, up to kMaxIdleSleep: the waiting
+// workers together wake about 16 times a millisecond while at most 256
+// wait, and never more than kMaxWorkers / kMaxIdleSleep times. The ceiling
+// bounds how late a waiting worker sees new work, the end of the walk or a
+// Quit.
+constexpr std::size_t kIdleWakeupsPerMillisecond = 16;
+constexpr std::size_t kMaxIdleSleep = 16;
+
+// How long one waiting worker sleeps when `waiting` workers wait.
+std::uint32_t idle_sleep_milliseconds(std::size_t waiting) {
+  return static_cast<std::uint32_t>(std::clamp<std::size_t>(waiting / kIdleWakeupsPerMillisecond, 1, kMaxIdleSleep));
+}
+
 IgnoreError path_io_error(std::string_view path, platform::IoError error) {
   return IgnoreError::io(std::move(error)).with_path(std::string(path));
 }
@@ -39,12 +53,16 @@ ParallelDirWalk DirWalkBuilder::build_parallel() const {
 std::optional<WalkMessage> WorkQueue::receive() {
   if (std::optional<WalkMessage> own = deque.pop()) return own;
   const WalkStealers& handles = *steal_handles;
-  for (std::size_t step = 1; step < handles.size(); ++step) {
-    const std::size_t victim = (index + step) % handles.size();
+  const std::size_t others = handles.size() - 1;
+  if (others == 0) return std::nullopt;
+  const std::size_t tries = std::min(others, kMaxStealTries);
+  for (std::size_t step = 0; step < tries; ++step) {
+    const std::size_t victim = (index + 1 + (steal_cursor + step) % others) % handles.size();
     // Empty and Retry alike: that victim has nothing now.
     platform::Steal<WalkMessage> stolen = handles[victim].steal_batch_and_pop(deque);
     if (stolen.is_success()) return std::move(stolen.value);
   }
+  steal_cursor = (steal_cursor + tries) % others;
   return std::nullopt;
 }
 
@@ -80,12 +98,18 @@ std::optional<WalkWorkItem> WalkWorker::next_item() {
     }
     for (;;) {
       if (quit_flag_->load(std::memory_order_seq_cst)) return std::nullopt;
+      // No worker active: the walk is over. Ending here, rather than on the
+      // Quit message passed on from worker to worker, keeps the end of a
+      // walk with many workers linear in their number.
+      if (active_workers_->load(std::memory_order_seq_cst) == 0) return std::nullopt;
       message = queue_.receive();
       if (message) {
         active_workers_->fetch_add(1, std::memory_order_seq_cst);
         break;
       }
-      platform::sleep_milliseconds(1);
+      const std::size_t workers = queue_.steal_handles->size();
+      const std::size_t active = active_workers_->load(std::memory_order_relaxed);
+      platform::sleep_milliseconds(idle_sleep_milliseconds(workers - std::min(workers, active)));
     }
   }
 }
@@ -203,7 +227,7 @@ platform::Result<void, IgnoreError> WalkWorker::check_link_loop(const Ignore& ha
 }
 
 std::size_t ParallelDirWalk::worker_count(std::size_t threads, std::size_t processors) {
-  if (threads != 0) return threads;
+  if (threads != 0) return std::min(threads, kMaxWorkers);
   return std::min(std::max<std::size_t>(processors, 1), kMaxAutomaticWorkers);
 }
 

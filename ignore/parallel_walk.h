@@ -6,9 +6,19 @@
 // to each child before queueing it, and hands every result to its own
 // visitor, whose answer can skip a directory's contents or stop every
 // worker. The walk itself takes no lock; idle workers sleep 1 ms between
-// attempts, and the last worker to find nothing leaves a Quit message that
-// every other worker passes on before it ends. Visitors are made on the
-// starting thread before any worker starts; each is used by one thread only.
+// attempts (longer when many wait, see below), and the last worker to find
+// nothing leaves a Quit message that a worker with work to finish passes
+// on; waiting workers end as soon as they see that no worker is active.
+// Visitors are made on the starting thread before any worker starts; each
+// is used by one thread only.
+//
+// The cost of a walk grows linearly with the number of workers, which is at
+// most `kMaxWorkers`: an idle worker tries a bounded number of victims per
+// attempt, going on where its last attempt stopped; a waiting worker
+// sleeps one millisecond per 16 waiting workers (at least 1, at most 16),
+// so that all of them together wake at most about 64 times a millisecond
+// however many they are; and the end needs no message passed from worker
+// to worker.
 #pragma once
 
 #include <atomic>
@@ -88,13 +98,21 @@ using WalkStealers = std::vector<platform::Stealer<WalkMessage>>;
 
 // One worker's queue and the steal handles of every worker's queue.
 struct WorkQueue {
+  // The most other workers one receive tries.
+  static constexpr std::size_t kMaxStealTries = 16;
+
   std::size_t index = 0;
   platform::WorkStealingDeque<WalkMessage> deque;
   std::shared_ptr<const WalkStealers> steal_handles;
+  // Where the next receive starts among the other workers (0 is index+1);
+  // stays 0 while there are no more of them than `kMaxStealTries`.
+  std::size_t steal_cursor = 0;
 
-  // Pops from the own deque; when it is empty, tries each other worker once,
-  // in the order index+1, ..., N-1, 0, ..., index-1, and takes the first
-  // message a batch steal gives.
+  // Pops from the own deque; when it is empty, tries other workers once
+  // each, in the order index+1, ..., N-1, 0, ..., index-1, and takes the
+  // first message a batch steal gives. With more than `kMaxStealTries`
+  // others, one receive tries that many, starting where the last fruitless
+  // receive stopped.
   std::optional<WalkMessage> receive();
 };
 
@@ -144,8 +162,13 @@ class ParallelDirWalk {
   // and returns when every worker thread has ended.
   void run(EntryVisitorFactory& factory) &&;
 
+  // The most workers a walk runs, whatever it is asked for: far more than
+  // any machine has processors, and few enough that per-worker state
+  // (queues, visitors, threads) stays small.
+  static constexpr std::size_t kMaxWorkers = 1024;
+
   // The number of workers for `threads` (0: the processors, 1 when none are
-  // reported, at most 12).
+  // reported, at most 12), never more than `kMaxWorkers`.
   static std::size_t worker_count(std::size_t threads, std::size_t processors);
 
  private:

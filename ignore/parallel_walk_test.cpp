@@ -149,6 +149,21 @@ TEST(ParallelWalk, SameResultsAsTheSerialWalkForOneToSixtyFourThreads) {
   }
 }
 
+// A thread count far above the ceiling runs the ceiling's workers and
+// walks as one thread does.
+TEST(ParallelWalk, ThreadsAboveTheCeilingWalkAsOne) {
+  platform::testing::ScratchDirectory scratch(test_label());
+  build_random_tree(scratch, 1);
+  DirWalkBuilder builder;
+  builder.ignore_builder().settings().use_global_excludes = false;
+  builder.add_root(scratch / "t");
+  const std::vector<std::string> expected = sorted(serial_lines_with_partials(builder));
+  builder.set_threads(ParallelDirWalk::kMaxWorkers * 4);
+  const std::vector<std::string> got =
+      sorted(testing::within_seconds(60, "the parallel walk", [&] { return parallel_lines(builder); }));
+  EXPECT_EQ(joined(got), joined(expected));
+}
+
 // With two workers the roots are dealt from the last: c and a to worker 0
 // (a on top), b to worker 1. Each worker pops its own queue before it
 // steals, so while each holds on to its first item, worker 0's is a and
@@ -293,6 +308,42 @@ TEST(ParallelWalk, WorkerCount) {
   EXPECT_EQ(ParallelDirWalk::worker_count(0, 4), 4u);
   EXPECT_EQ(ParallelDirWalk::worker_count(0, 0), 1u);
   EXPECT_EQ(ParallelDirWalk::worker_count(20, 4), 20u);
+  EXPECT_EQ(ParallelDirWalk::worker_count(ParallelDirWalk::kMaxWorkers, 4), ParallelDirWalk::kMaxWorkers);
+  EXPECT_EQ(ParallelDirWalk::worker_count(ParallelDirWalk::kMaxWorkers + 1, 4), ParallelDirWalk::kMaxWorkers);
+  EXPECT_EQ(ParallelDirWalk::worker_count(~std::size_t{0}, 4), ParallelDirWalk::kMaxWorkers);
+}
+
+// A receive tries every other worker while there are at most
+// kMaxStealTries of them; with more, each fruitless receive tries the next
+// kMaxStealTries, so idle workers cost no more per attempt however many
+// there are, and every victim is still reached in turn.
+TEST(ParallelWalk, ReceiveTriesABoundedRunOfVictims) {
+  const auto queues_with_message_at = [](std::size_t count, std::size_t holder) {
+    std::vector<platform::WorkStealingDeque<WalkMessage>> deques(count);
+    auto handles = std::make_shared<WalkStealers>();
+    for (const auto& deque : deques) handles->push_back(deque.stealer());
+    deques[holder].push(WalkMessage::quit());
+    std::vector<WorkQueue> queues;
+    for (std::size_t index = 0; index < count; ++index) {
+      queues.push_back(WorkQueue{index, std::move(deques[index]), handles});
+    }
+    return queues;
+  };
+  const std::size_t few = WorkQueue::kMaxStealTries + 1;
+  std::vector<WorkQueue> small = queues_with_message_at(few, 0);
+  EXPECT_TRUE(small[1].receive().has_value()) << "the last of " << few - 1 << " others is tried at once";
+
+  // Worker 0 of 40: others 1..39, the message at 35, tried on the third
+  // receive (1-16, 17-32, then 33-39 and 1-9).
+  std::vector<WorkQueue> many = queues_with_message_at(40, 35);
+  EXPECT_FALSE(many[0].receive().has_value());
+  EXPECT_FALSE(many[0].receive().has_value());
+  std::optional<WalkMessage> third = many[0].receive();
+  ASSERT_TRUE(third.has_value());
+  EXPECT_TRUE(third->is_quit());
+  // Worker 39 tries 0..15 first: the message, now with worker 0, is found.
+  many[0].deque.push(WalkMessage::quit());
+  EXPECT_TRUE(many[39].receive().has_value());
 }
 
 // Loops, a link to itself, a FIFO, a socket and a device: every walk ends in

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What zk does when the shell around it sets a trap: output appended to a
-file it is asked to read, and a standard output that refuses every
-write.
+file it is asked to read, a thread count no machine can serve, and a
+standard output that refuses every write.
 
 - Output onto an input: standard input or a path named on the command line
   that is the regular file standard output writes to is not read (reading
@@ -9,6 +9,8 @@ write.
   reported as "input file is also the output", the run ends with 2 and the
   other inputs are still searched. Each run is held to a file size limit,
   so a search that loops ends instead of filling the disk.
+- Thread counts: any count -j accepts is served, above the ceiling by the
+  ceiling's threads, with the same output as one thread.
 - Write errors: with standard output on /dev/full or closed, the first
   failure is reported once and the search stops, on one thread and on
   several, and for --files too; the status is 2.
@@ -103,6 +105,26 @@ def test_output_onto_input():
         fixture.close()
 
 
+# Thread counts ---------------------------------------------------------------
+
+def test_thread_counts():
+    files = {f"d{i % 5}/f{i:02}.txt": f"needle {i}\nhay\n" for i in range(40)}
+    fixture = Fixture(files)
+    zk = search_test.ZK
+    try:
+        expected = sorted(f"d{i % 5}/f{i:02}.txt:needle {i}".encode() for i in range(40))
+        for count in ["2", "1025", "4294967295", "18446744073709551615"]:
+            status, out, err = run(fixture, [zk, "-j", count, "needle"], timeout=120)
+            check(f"-j {count}: search", (0, expected, b""), (status, sorted(out.splitlines()), err))
+        status, out, err = run(fixture, [zk, "-j", "4294967295", "--files"], timeout=120)
+        check("-j 4294967295: --files", (0, sorted(files), b""),
+              (status, sorted(line.decode() for line in out.splitlines()), err))
+        status, out, err = run(fixture, [zk, "-j", "4294967295", "-q", "needle"], timeout=120)
+        check("-j 4294967295: --quiet", (0, b"", b""), (status, out, err))
+    finally:
+        fixture.close()
+
+
 # Write errors ----------------------------------------------------------------
 
 FULL_DISK = b"No space left on device (os error 28)"
@@ -145,7 +167,7 @@ def test_write_errors():
 
 def main():
     search_test.ZK = os.path.abspath(sys.argv[1])
-    tests = [test_output_onto_input, test_write_errors]
+    tests = [test_output_onto_input, test_thread_counts, test_write_errors]
     for test in tests:
         before = len(search_test.FAILURES)
         try:
