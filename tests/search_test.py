@@ -287,6 +287,36 @@ def test_line_runs():
         fixture.close()
 
 
+# Pattern files of many entries, which the regex compiler shares in a trie:
+# dotted words, plain words with and without -i and -w, and lines with
+# multi-byte characters for the dot, against grep's counts and lines.
+
+def test_pattern_files():
+    rng = random.Random(57)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    word = lambda low, high: "".join(rng.choice(letters) for _ in range(rng.randint(low, high)))
+    words = [word(3, 7) for _ in range(400)]
+    words += words[:5]  # repeated entries
+    words += [w[:3] for w in words[:20]]  # entries that are prefixes of others
+    lines = [" ".join(word(2, 6) for _ in range(5)) for _ in range(1500)]
+    lines += [w[:2] + "\u00e9" + w[3:] + " x" for w in words[:30]]
+    lines += [w.upper() for w in words[30:60]]
+    rng.shuffle(lines)
+    fixture = Fixture({"dotted.txt": "".join(w[:2] + "." + w[3:] + "\n" for w in words),
+                       "words.txt": "".join(w + "\n" for w in words),
+                       "hay.txt": "".join(line + "\n" for line in lines)})
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    try:
+        for patterns in ("dotted.txt", "words.txt"):
+            for flags in (["-c"], ["-n"], ["-c", "-i"], ["-n", "-i"], ["-c", "-w"], ["-n", "-i", "-w"]):
+                grep = subprocess.run(["grep", *flags, "-f", patterns, "hay.txt"], cwd=fixture.dir,
+                                      capture_output=True, env=env)
+                status, out, err = fixture.zk(*flags, "-f", patterns, "hay.txt")
+                check(f"pattern file {patterns} {flags}", (grep.returncode, grep.stdout, b""), (status, out, err))
+    finally:
+        fixture.close()
+
+
 # Exit statuses and search behaviour -----------------------------------------
 
 MISSING = b"zk: missing: No such file or directory (os error 2)\n"
@@ -515,8 +545,8 @@ def test_files():
 def main():
     global ZK
     ZK = os.path.abspath(sys.argv[1])
-    tests = [test_grep_oracle, test_every_line_counts, test_line_runs, test_exit_statuses, test_binary_rule,
-             test_nothing_searched, test_preprocessor, test_decompression, test_broken_pipe_and_full_disk,
+    tests = [test_grep_oracle, test_every_line_counts, test_line_runs, test_pattern_files, test_exit_statuses,
+             test_binary_rule, test_nothing_searched, test_preprocessor, test_decompression, test_broken_pipe_and_full_disk,
              test_listing_into_a_closed_pipe, test_own_output_file, test_fifo, test_files]
     for test in tests:
         before = len(FAILURES)

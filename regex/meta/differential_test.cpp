@@ -14,6 +14,7 @@
 // searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "regex/meta/differential.h"
 #include "regex/meta/test_support.h"
 #include "regex/meta/wrappers/hybrid.h"
+#include "regex/nfa/atom_trie.h"
 #include "regex/nfa/compiler.h"
 #include "regex/nfa/testing/engines.h"
 #include "regex/nfa/testing/onepass_shapes.h"
@@ -197,6 +199,38 @@ TEST(MetaDifferential, ChosenPatterns) {
     std::vector<syntax::hir::Hir> hirs;
     for (const std::string& p : patterns) hirs.push_back(testing::hir_of(p));
     check_case(hirs, random, true);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Alternations of many items made of literals and classes, which the
+// compiler shares in a trie: bytes, byte and ASCII classes, overlapping
+// classes, classes of multi-byte characters, the dot and case-insensitive
+// letters (whose classes reach beyond ASCII), items that are prefixes of
+// others and repeated items, in random order.
+TEST(MetaDifferential, LargeAlternationsOfAtoms) {
+  static const char* const kAtoms[] = {"a",   "b",          "c",           "ab",     "[ab]",   "[a-c]",
+                                       "[bc]", "(?-u:[\\xC3\\x80-\\xFF])", "\\x{E9}", "[a\\x{E9}]", "[\\x{E9}\\x{20AC}]",
+                                       ".",    "(?i:k)",     "(?i:s)",      "\\n",    "(?-u:\\xFF)"};
+  nfa::testing::RandomPatterns random(57);
+  for (int i = 0; i < 40; ++i) {
+    std::string pattern;
+    const std::uint32_t items = 32 + random.below(12);
+    for (std::uint32_t item = 0; item < items; ++item) {
+      if (item > 0) pattern += '|';
+      for (std::uint32_t n = 1 + random.below(3); n > 0; --n) pattern += kAtoms[random.below(std::size(kAtoms))];
+    }
+    std::vector<syntax::hir::Hir> hirs;
+    std::optional<syntax::hir::Hir> hir = nfa::testing::parse_hir(pattern);
+    ASSERT_TRUE(hir) << pattern;
+    // Every item an atom sequence, so the trie compiles the alternation.
+    const auto* alternation = hir->get<syntax::hir::Alternation>();
+    ASSERT_TRUE(alternation != nullptr && alternation->subs.size() >= nfa::thompson::AtomTrie::kMinItems &&
+                std::all_of(alternation->subs.begin(), alternation->subs.end(),
+                            [](const syntax::hir::Hir& item) { return nfa::thompson::AtomTrie::is_atom_sequence(item); }))
+        << pattern;
+    hirs.push_back(std::move(*hir));
+    check_case(hirs, random, i % 8 == 0);
     if (HasFatalFailure()) return;
   }
 }

@@ -3,12 +3,14 @@
 
 #include "regex/nfa/compiler.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/fatal.h"
+#include "regex/nfa/atom_trie.h"
 #include "regex/nfa/literal_trie.h"
 
 namespace zk::regex::nfa::thompson {
@@ -230,6 +232,16 @@ BuildResult<void> HirWalk::begin(const Hir& hir) {
       LiteralTrie trie = reverse_ ? LiteralTrie::reverse() : LiteralTrie::forward();
       for (const Hir& sub : subs) ZK_TRY(trie.add(sub.get<syntax::hir::Literal>()->bytes));
       ZK_TRY_ASSIGN(fragment, trie.compile(builder_));
+      result_ = fragment;
+      return {};
+    }
+    if (subs.size() >= AtomTrie::kMinItems &&
+        std::all_of(subs.begin(), subs.end(), [](const Hir& sub) { return AtomTrie::is_atom_sequence(sub); })) {
+      // Many items of literals and classes share their prefixes (suffixes
+      // when reverse) in the trie, which matches as the union would.
+      AtomTrie trie = reverse_ ? AtomTrie::reverse() : AtomTrie::forward();
+      for (const Hir& sub : subs) ZK_TRY(trie.add(sub));
+      ZK_TRY_ASSIGN(fragment, trie.compile(builder_, [this](const Hir& node) { return leaf(node); }));
       result_ = fragment;
       return {};
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "regex/nfa/builder.h"
+#include "regex/nfa/trie_chunks.h"
 
 namespace zk::regex::nfa::thompson {
 
@@ -49,14 +50,8 @@ class LiteralTrie {
     std::uint8_t byte;
     std::uint32_t next;
   };
-  struct TrieState {
-    std::vector<TrieTransition> transitions;
-    // Frozen chunks as (start, end) indexes into `transitions`.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> chunks;
-
-    std::uint32_t active_start() const { return chunks.empty() ? 0 : chunks.back().second; }
-    bool is_leaf() const { return transitions.empty(); }
-  };
+  // Transitions sorted by byte within each chunk.
+  using TrieState = ChunkedTrieState<TrieTransition>;
 
   explicit LiteralTrie(bool reverse) : reverse_(reverse) { states_.emplace_back(); }
 
