@@ -1,6 +1,9 @@
 // Epsilon closure and the start and next state keys of determinisation.
 #include "regex/dfa/determinize.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/fatal.h"
 
 namespace zk::regex::dfa {
@@ -193,12 +196,13 @@ void next_state_key(const NFA& nfa, util::MatchKind match_kind, util::SparseSets
       }
       case StateKind::Sparse:
         if (byte) {
-          for (const auto& trans : state.get<State::Sparse>()->transitions) {
-            if (trans.start > *byte) break;
-            if (*byte <= trans.end) {
-              epsilon_closure(nfa, trans.next, have, stack, sets.next);
-              break;
-            }
+          // The ranges are sorted and disjoint: the last one starting at or
+          // below the byte is the only one that can hold it.
+          const auto& transitions = state.get<State::Sparse>()->transitions;
+          const auto after = std::upper_bound(transitions.begin(), transitions.end(), *byte,
+                                              [](std::uint8_t b, const nfa::thompson::Transition& t) { return b < t.start; });
+          if (after != transitions.begin() && *byte <= std::prev(after)->end) {
+            epsilon_closure(nfa, std::prev(after)->next, have, stack, sets.next);
           }
         }
         break;
