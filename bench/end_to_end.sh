@@ -15,6 +15,13 @@
 # gives zk's mean time over grep's; the aim is at most 0.5 (0.7 for the
 # inverted lines).
 #
+# Further rows name their peer (GNU grep or ugrep), and both tools must give
+# the same output and exit status before the row is timed: a letter run
+# without a literal over the file, and two pattern files of 10,000 entries
+# over a small haystack, made by one seeded line of Python in
+# $ZK_BENCH_FILE_DIR/patterns (10,000 words of 4 to 12 letters with one dot
+# each, against grep; the same words as literals with -i, against ugrep).
+#
 # A benchmark, never a test: nothing here fails on a time. Usage:
 #   bench/end_to_end.sh [ZK]   (default build/release/core/zk)
 set -euo pipefail
@@ -25,7 +32,7 @@ runs="${ZK_BENCH_RUNS:-10}"
 
 # Peers: programs only, never linked into zk. A missing peer is said.
 . "$root/bench/install_peers.sh"
-install_peers end_to_end hyperfine grep linux-source-6.1
+install_peers end_to_end hyperfine grep ugrep linux-source-6.1
 command -v hyperfine >/dev/null || { echo "end_to_end: hyperfine is missing; nothing can be timed" >&2; exit 1; }
 command -v grep >/dev/null || { echo "end_to_end: GNU grep is missing; there is no peer to time" >&2; exit 1; }
 [ -x "$zk" ] || { echo "end_to_end: no zk binary at $zk (build the release preset)" >&2; exit 1; }
@@ -49,7 +56,7 @@ unset ZARNOK_CONFIG_PATH
 export LC_ALL=C.UTF-8
 
 table="$work/table.md"
-printf '| row | zk (ms) | grep (ms) | zk / grep |\n|---|---|---|---|\n' > "$table"
+printf '| row | zk (ms) | peer (ms) | zk / peer |\n|---|---|---|---|\n' > "$table"
 
 # time_row NAME ZK-ARGUMENTS... -- GREP-ARGUMENTS...
 time_row() {
@@ -90,4 +97,47 @@ time_row "count of lines" -c '^' -- -c '^'
 time_row "inverted count" -vc PM_RESUME -- -vc PM_RESUME
 time_row "inverted lines" -v PM_RESUME -- -v PM_RESUME
 time_row "numbered lines" -n return -- -n return
+
+# peer_row NAME PEER ZK-ARGUMENTS... -- PEER-ARGUMENTS...: both argument
+# lists complete (files included); output and exit status must agree.
+peer_row() {
+  local name="$1" peer="$2"
+  shift 2
+  local zk_argv=() peer_argv=()
+  while [ "$1" != "--" ]; do zk_argv+=("$1"); shift; done
+  shift
+  peer_argv=("$@")
+  command -v "$peer" >/dev/null || { echo "end_to_end: $peer is missing; $name is left out" >&2; return; }
+  local zk_out peer_out zk_status=0 peer_status=0
+  zk_out="$("$zk" "${zk_argv[@]}")" || zk_status=$?
+  peer_out="$("$peer" "${peer_argv[@]}")" || peer_status=$?
+  if [ "$zk_out" != "$peer_out" ] || [ "$zk_status" != "$peer_status" ]; then
+    echo "end_to_end: $name: zk and $peer differ (exit $zk_status, $peer_status); not timed" >&2
+    printf '| %s | outputs differ | | |\n' "$name / $peer" >> "$table"
+    return
+  fi
+  local json="$work/row.json"
+  hyperfine -N --output=pipe --warmup 2 --runs "$runs" -i --export-json "$json" \
+    -n zk "$(printf '%q ' "$zk" "${zk_argv[@]}")" \
+    -n peer "$(printf '%q ' "$peer" "${peer_argv[@]}")" > /dev/null
+  python3 - "$json" "$name / $peer" >> "$table" <<'PY'
+import json, sys
+results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+zk, peer = results["zk"] * 1000, results["peer"] * 1000
+print(f"| {sys.argv[2]} | {zk:.1f} | {peer:.1f} | {zk / peer:.2f} |")
+PY
+}
+
+peer_row "letter run without a literal" ugrep -c '[A-Za-z]{30}' "$file" -- -c -E '[A-Za-z]{30}' "$file"
+
+# Pattern files: 10,000 words of 4 to 12 random letters, once with the third
+# letter a dot (dotted names), once as they are; the haystack is 10,000
+# lines of six words of 2 to 9 letters.
+patterns="$work/patterns"
+mkdir -p "$patterns"
+(cd "$patterns" && python3 -c "import random;r=random.Random(7);L='abcdefghijklmnopqrstuvwxyz';w=lambda a,b:''.join(r.choice(L) for _ in range(r.randint(a,b)));ws=[w(4,12) for _ in range(10000)];open('pats.txt','w').write(''.join(x[:2]+'.'+x[3:]+'\n' for x in ws));open('lits.txt','w').write(''.join(x+'\n' for x in ws));open('hay.txt','w').write(''.join(' '.join(w(2,9) for _ in range(6))+'\n' for _ in range(10000)))")
+peer_row "10,000 dotted patterns from a file" grep -c -f "$patterns/pats.txt" "$patterns/hay.txt" -- \
+  -c -f "$patterns/pats.txt" "$patterns/hay.txt"
+peer_row "10,000 case-insensitive literals from a file" ugrep -c -i -f "$patterns/lits.txt" "$patterns/hay.txt" -- \
+  -c -i -f "$patterns/lits.txt" "$patterns/hay.txt"
 cat "$table"

@@ -12,7 +12,9 @@
 # 2. Timings with hyperfine, output through a pipe (GNU grep would stop at
 #    the first match when writing to /dev/null): zk -n, grep -rn, ugrep -rn
 #    and ugrep -rn --ignore-files for five patterns; zk --files against git
-#    ls-files; zk --files -uuu against find -type f.
+#    ls-files; zk --files -uuu against find -type f. The pattern without a
+#    literal ([A-Za-z]{30}) is timed against ugrep only where both print the
+#    same lines with the same exit status.
 # 3. The ratio table: zk's mean time over the peer's, with the aims.
 #
 # A benchmark, never a test: nothing here fails on a time. Usage:
@@ -103,6 +105,21 @@ time_row() {
   row_names+=("$name|$aim|$peer_command")
 }
 
+# agree NAME ZK-COMMAND PEER-COMMAND: whether both print the same lines
+# (sorted, the peer's leading ./ dropped) with the same exit status; a row
+# whose tools disagree is not timed.
+agree() {
+  local name="$1" zk_command="$2" peer_command="$3" zk_status=0 peer_status=0
+  bash -c "$zk_command" | LC_ALL=C sort > "$results/zk.out" || zk_status=${PIPESTATUS[0]}
+  bash -c "$peer_command" | sed 's|^\./||' | LC_ALL=C sort > "$results/peer.out" || peer_status=${PIPESTATUS[0]}
+  if [ "$zk_status" = "$peer_status" ] && cmp -s "$results/zk.out" "$results/peer.out"; then
+    echo "$name: outputs agree ($(wc -l < "$results/zk.out") lines)"
+    return 0
+  fi
+  echo "end_to_end_tree: $name: zk and the peer differ (exit $zk_status, $peer_status); not timed" >&2
+  return 1
+}
+
 declare -A patterns=(
   [literal]="-F PM_RESUME"
   [case-insensitive-literal]="-i -F pm_resume"
@@ -120,8 +137,14 @@ for kind in literal case-insensitive-literal word-regex alternation no-literal; 
   zk_flags="${zk_flags//-E/}"
   zk_command="$zk -n $zk_flags '$pattern'"
   if have ugrep; then
-    time_row "tree $kind / ugrep" 0.6 "$zk_command" "ugrep -rn ${flags[*]} '$pattern' ."
-    time_row "tree $kind / ugrep --ignore-files" 0.6 "$zk_command" "ugrep -rn --ignore-files ${flags[*]} '$pattern' ."
+    # The letter run without a literal is checked against ugrep first.
+    if [ "$kind" != no-literal ] || agree "tree $kind" "$zk_command" "ugrep -rn ${flags[*]} '$pattern' ."; then
+      time_row "tree $kind / ugrep" 0.6 "$zk_command" "ugrep -rn ${flags[*]} '$pattern' ."
+    fi
+    if [ "$kind" != no-literal ] ||
+        agree "tree $kind (ignore files)" "$zk_command" "ugrep -rn --ignore-files ${flags[*]} '$pattern' ."; then
+      time_row "tree $kind / ugrep --ignore-files" 0.6 "$zk_command" "ugrep -rn --ignore-files ${flags[*]} '$pattern' ."
+    fi
   fi
   have grep && time_row "tree $kind / grep" - "$zk_command" "grep -rn ${flags[*]} '$pattern' ."
 done
