@@ -38,6 +38,16 @@ def long_version():
             sign("ssse3") + b"SSSE3," + sign("avx2") + b"AVX2\n\nPCRE2 is not available in this build of zarnok.\n")
 
 
+MAN_SYNOPSIS = (b"font escapes render the same everywhere.\n"
+                b".sp\n\\fBzk\\fP [\\fIOPTIONS\\fP] \\fIPATTERN\\fP [\\fIPATH\\fP...]\n"
+                b".sp\n\\fBzk\\fP [\\fIOPTIONS\\fP] \\fB\\-e\\fP \\fIPATTERN\\fP... [\\fIPATH\\fP...]\n"
+                b".sp\n\\fBzk\\fP [\\fIOPTIONS\\fP] \\fB\\-f\\fP \\fIPATTERNFILE\\fP... [\\fIPATH\\fP...]\n"
+                b".sp\n\\fBzk\\fP [\\fIOPTIONS\\fP] \\fB\\-\\-files\\fP [\\fIPATH\\fP...]\n"
+                b".sp\n\\fBzk\\fP [\\fIOPTIONS\\fP] \\fB\\-\\-type\\-list\\fP\n"
+                b".sp\n\\fIcommand\\fP | \\fBzk\\fP [\\fIOPTIONS\\fP] \\fIPATTERN\\fP\n"
+                b".sp\n\\fBzk\\fP [\\fIOPTIONS\\fP] \\fB\\-\\-help\\fP\n"
+                b".sp\n\\fBzk\\fP [\\fIOPTIONS\\fP] \\fB\\-\\-version\\fP\n.\n.\n.SH DESCRIPTION\n")
+
 SHORT_HELP = document(b"zarnok 0.0.0\n\nzarnok (zk) recursively searches", SHORT_HELP_LINE,
                       b"\nProject home page: https://example.org/zarnok\n")
 LONG_HELP = document(b"zarnok 0.0.0\n\nzarnok (zk) recursively searches", LONG_HELP_ENTRY,
@@ -55,6 +65,8 @@ CASES = [
     Case("manual page", ["--generate", "man"],
          stdout=document(b'.TH ZK 1 2024-09-08 "0.0.0" "User Commands"\n', b"\n.SH VERSION\n0.0.0\n",
                          b"\n.SS OUTPUT OPTIONS\n\\fB\\-A\\fP \\fINUM\\fP, \\fB\\-\\-after-context\\fP=\\fINUM\\fP\n")),
+    Case("manual page synopsis: eight lines, each after a space request", ["--generate", "man"],
+         stdout=document(b'.TH ZK 1 ', MAN_SYNOPSIS)),
     Case("bash completion", ["--generate=complete-bash"],
          stdout=document(b"_zk() {\n  local i cur prev opts cmd\n", b"complete -F _zk -o bashdefault -o default zk")),
     Case("zsh completion", ["--generate", "complete-zsh"],

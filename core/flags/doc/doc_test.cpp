@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/flags/doc/help.h"
@@ -284,6 +285,29 @@ TEST(ManPage, Form) {
                               "\\fB\\-\\-after-context\\fP=\\fINUM\\fP\n"));
   EXPECT_THAT(page, HasSubstr("\n.RE\n.sp\n\\fB\\-B\\fP"));
   EXPECT_THAT(page, HasSubstr("\n.RE\n\n.\n.SS SEARCH OPTIONS\n"));
+}
+
+TEST(ManPage, SynopsisHasEightLinesEachAfterASpace) {
+  const std::string page = render_man_page();
+  const std::size_t start = page.find(".SH SYNOPSIS\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = page.find("\n.\n.\n", start);
+  ASSERT_NE(end, std::string::npos);
+  std::vector<std::string> lines;
+  std::size_t at = start + std::string_view(".SH SYNOPSIS\n").size();
+  while (at <= end) {
+    const std::size_t newline = page.find('\n', at);
+    lines.push_back(page.substr(at, newline - at));
+    at = newline + 1;
+  }
+  ASSERT_EQ(lines.size(), 3U + 16U) << page.substr(start, end - start);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(lines[i].starts_with(".\\\"")) << lines[i];
+  for (std::size_t i = 3; i < lines.size(); i += 2) {
+    EXPECT_EQ(lines[i], ".sp");
+    EXPECT_FALSE(lines[i + 1].starts_with(".")) << lines[i + 1];
+  }
+  EXPECT_EQ(lines[4], "\\fBzk\\fP [\\fIOPTIONS\\fP] \\fIPATTERN\\fP [\\fIPATH\\fP...]");
+  EXPECT_EQ(lines[18], "\\fBzk\\fP [\\fIOPTIONS\\fP] \\fB\\-\\-version\\fP");
 }
 
 TEST(ManPage, Entries) {

@@ -25,6 +25,7 @@ zk \- recursively search the current directory for lines matching a pattern
 .\" The synopsis macros of one roff implementation are not used here,
 .\" because another implementation does not have them; plain lines with
 .\" font escapes render the same everywhere.
+.sp
 \fBzk\fP [\fIOPTIONS\fP] \fIPATTERN\fP [\fIPATH\fP...]
 .sp
 \fBzk\fP [\fIOPTIONS\fP] \fB\-e\fP \fIPATTERN\fP... [\fIPATH\fP...]
