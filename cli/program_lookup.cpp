@@ -7,11 +7,7 @@
 namespace zk::cli {
 
 platform::Result<std::string, CommandError> find_program_on_path(std::string_view program) {
-  if (program.find('/') != std::string_view::npos) return std::string(program);
-  return search_path_for(program);
-}
-
-platform::Result<std::string, CommandError> search_path_for(std::string_view program) {
+  if (!program.empty() && program.front() == '/') return std::string(program);
   const std::optional<std::string> path = platform::environment_variable("PATH");
   if (!path) return platform::make_err(CommandError(platform::IoError::other("system PATH environment variable not found")));
   std::string_view rest = *path;

@@ -1,6 +1,6 @@
 // The program lookup against a scratch PATH: executable files win,
 // non-executable files and directories are passed over, links are followed,
-// empty entries are skipped, names with "/" are used as given, and the two
+// empty entries are skipped, only absolute names are used as given, and the two
 // failure texts; and paths made safe as program arguments.
 #include "cli/program_lookup.h"
 
@@ -47,6 +47,9 @@ TEST(ProgramLookup, Table) {
   executable("c/broken");
   // "tool.exe" only, for a name without an extension: no ".exe" attempt.
   executable("a/only.exe");
+  // "sub/tool" is only under c.
+  ASSERT_TRUE(scratch.make_directory("c/sub"));
+  executable("c/sub/tool");
 
   const std::string a = scratch / "a";
   const std::string b = scratch / "b";
@@ -66,10 +69,15 @@ TEST(ProgramLookup, Table) {
       {"", "tool", "error: tool: could not find executable in PATH"},
       {":::", "sh", "error: sh: could not find executable in PATH"},
       {std::nullopt, "tool", "error: system PATH environment variable not found"},
-      // A name with "/" is used as given, whatever PATH says.
-      {std::nullopt, "./script", "./script"},
-      {c, "sub/tool", "sub/tool"},
+      // Only an absolute name is used as given, whatever PATH says; a
+      // relative one with "/" is joined to each PATH directory like a name.
+      {std::nullopt, "/abs/missing", "/abs/missing"},
       {c, "/abs/missing", "/abs/missing"},
+      {std::nullopt, "./script", "error: system PATH environment variable not found"},
+      {a, "./script", "error: ./script: could not find executable in PATH"},
+      {a + ":" + c, "sub/tool", c + "/sub/tool"},
+      {a + ":" + c, "./sub/tool", c + "/./sub/tool"},
+      {a, "sub/tool", "error: sub/tool: could not find executable in PATH"},
   };
   for (const Row& row : rows) {
     PathVariable path(row.path);

@@ -186,14 +186,9 @@ searcher::MmapPolicy mmap_policy_of(const flags::LowLevelArgs& low, const HighLe
 // The trimmed standard output of `program`, or none on any failure.
 std::optional<std::string> host_from_program(const OsString& program) {
   platform::ChildCommand command;
-  if (!program.empty() && program.front() == '/') {
-    command.program = program;
-  } else {
-    // Not absolute, even with a "/": joined to each PATH directory.
-    auto found = cli::search_path_for(program);
-    if (!found.ok()) return std::nullopt;
-    command.program = std::move(found).value();
-  }
+  auto found = cli::find_program_on_path(program);
+  if (!found.ok()) return std::nullopt;
+  command.program = std::move(found).value();
   command.stdin_source = platform::ChildStdin::Null;
   auto reader = cli::CommandReader::spawn_default(command);
   if (!reader.ok()) return std::nullopt;

@@ -15,8 +15,6 @@ platform::Result<void, cli::CommandError> SearchWorkerBuilder::set_preprocessor(
     preprocessor_.reset();
     return {};
   }
-  // A name with "/" is a path (relative to the current directory unless it
-  // starts with "/"), so "--pre ./script" runs the script at hand.
   auto found = cli::find_program_on_path(*program);
   if (!found.ok()) return std::move(found).take_error();
   preprocessor_ = std::move(found).value();

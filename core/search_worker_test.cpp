@@ -184,9 +184,13 @@ TEST_F(Worker, PreprocessorLookup) {
   auto missing = builder.set_preprocessor(std::string("zk-no-such-program"));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().display(), "zk-no-such-program: could not find executable in PATH");
-  // A name with "/" is a path, not looked up on PATH.
-  ASSERT_TRUE(builder.set_preprocessor(std::string("./tools/pre.sh")).ok());
-  EXPECT_EQ(builder.preprocessor(), std::optional<std::string>("./tools/pre.sh"));
+  // Only an absolute path is taken as given; a relative one with "/" is
+  // looked up on PATH like a name, never in the current directory.
+  ASSERT_TRUE(builder.set_preprocessor(std::string("/zk-no-such-dir/pre.sh")).ok());
+  EXPECT_EQ(builder.preprocessor(), std::optional<std::string>("/zk-no-such-dir/pre.sh"));
+  auto relative = builder.set_preprocessor(std::string("./zk-no-such-dir/pre.sh"));
+  ASSERT_FALSE(relative.ok());
+  EXPECT_EQ(relative.error().display(), "./zk-no-such-dir/pre.sh: could not find executable in PATH");
   ASSERT_TRUE(builder.set_preprocessor(std::nullopt).ok());
   EXPECT_FALSE(builder.preprocessor().has_value());
 }

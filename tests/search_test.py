@@ -399,10 +399,27 @@ def test_preprocessor():
         check("pre: a failing program",
               (2, b"", f"zk: a.txt: preprocessor command failed: '\"{fail}\" \"a.txt\"': <stderr is empty>\n"
                         .encode()), (status, out, err))
-        # A program named by a relative path with "/" is taken from the
-        # current directory, not looked up on PATH.
-        check("pre: a relative path", (0, b"foo from a.txt\nfoo\n", b""),
-              fixture.zk("--pre", os.path.relpath(pre, fixture.dir), "foo", "a.txt"))
+        # A program named by a relative path with "/" is looked up under the
+        # PATH directories like a bare name, never in the current directory;
+        # the host-name program is found the same way.
+        fixture.write("pre.sh", "#!/bin/sh\necho 'from the current directory'\n", mode=0o755)
+        check("pre: a relative path is not taken from the current directory",
+              (2, b"", b"zk: ./pre.sh: could not find executable in PATH\n"),
+              fixture.zk("--pre", "./pre.sh", "foo", "a.txt"))
+        tools_parent, tools_name = os.path.split(fixture.tools)
+        along = f"/zk-no-such-dir:{tools_parent}:/usr/bin:/bin"
+        check("pre: a relative path is found under a PATH directory", (0, b"foo from a.txt\nfoo\n", b""),
+              fixture.zk("--pre", f"{tools_name}/pre.sh", "foo", "a.txt", path=along))
+        host = fixture.script("host.sh", "echo host.along.path\n")
+        link_args = ["--hyperlink-format", "x://{host}{path}", "-H", "--color", "always", "foo", "a.txt"]
+        status, out, _ = fixture.zk("--hostname-bin", f"./{tools_name}/{os.path.basename(host)}", *link_args,
+                                    path=tools_parent)
+        check("hostname-bin: a relative path is found under a PATH directory", (0, True),
+              (status, b"host.along.path" in out))
+        fixture.write("host.sh", "#!/bin/sh\necho host.in.current.directory\n", mode=0o755)
+        status, out, _ = fixture.zk("--hostname-bin", "./host.sh", *link_args, path="/zk-no-such-dir")
+        check("hostname-bin: a relative path is not taken from the current directory", (0, False),
+              (status, b"host.in.current.directory" in out))
         # Standard input is never preprocessed.
         check("pre: standard input", (0, b"foo\n", b""), fixture.zk("--pre", pre, "foo", stdin=b"foo\n"))
     finally:
