@@ -83,6 +83,19 @@ inline Answers answers(const Regex& regex, const util::SearchInput& input, std::
   return out;
 }
 
+// The input on which any other strategy owes the answer that `got` gives
+// to `input` when `got` is the prefilter-only strategy: that strategy knows
+// only pattern 0, so a search anchored to any pattern is simply anchored.
+// (A single-byte kind's anchored search over an empty span never reaches
+// the strategy: the front door finds such a span too short for any match.)
+// Any other strategy: `input`.
+inline util::SearchInput owed_input(const Regex& got, const util::SearchInput& input) {
+  if (!got.strategy_name().starts_with("prefilter ") || !input.anchored().is_anchored()) return input;
+  util::SearchInput owed = input;
+  owed.set_anchored(util::AnchoredMode::yes());
+  return owed;
+}
+
 // An empty text when `got` and `want` give the same answers to `input`,
 // else a description of the first difference.
 // `strict` is false for a regex that can match empty in UTF-8 mode.
@@ -94,7 +107,7 @@ inline Answers answers(const Regex& regex, const util::SearchInput& input, std::
 inline std::string compare(const Regex& got, const Regex& want, const util::SearchInput& input, std::size_t few,
                            bool strict, bool existence = false) {
   const Answers a = answers(got, input, few, strict, existence);
-  const Answers b = answers(want, input, few, strict, existence);
+  const Answers b = answers(want, owed_input(got, input), few, strict, existence);
   if (a.search != b.search) return "search: " + a.search + " but expected " + b.search;
   if (a.half != b.half) return "find_end_for_searcher: " + a.half + " but expected " + b.half;
   if (a.slots != b.slots) return "search_slots: " + a.slots + " but expected " + b.slots;

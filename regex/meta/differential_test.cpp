@@ -145,7 +145,7 @@ void check_case(const std::vector<syntax::hir::Hir>& hirs, Random& random, bool 
               ASSERT_EQ(diff, "") << case_text(hirs, haystack, input, name, regex.strategy_name());
               if (all || earliest) continue;
               ref.set_budget(200000);
-              const std::string expected = reference_answer(ref, regex, input);
+              const std::string expected = reference_answer(ref, regex, testing::owed_input(regex, input));
               if (ref.over_budget()) continue;
               util::Captures caps = regex.create_captures();
               std::vector<util::Slot> slots(caps.slots().size(), 0);

@@ -10,7 +10,10 @@
 // atomic reference count with every engine and thread that searches with it.
 //
 // Every kind satisfies `PrefilterBackend`: `find` and `prefix` over a span of
-// absolute haystack offsets, never reporting bytes outside the span; `name`,
+// absolute haystack offsets, never reporting bytes outside the span but for
+// one case: the single-byte kinds' `prefix` judges the byte at the span
+// start whenever it lies inside the haystack, so an empty span inside the
+// haystack can give a one-byte candidate ending one past it; `name`,
 // `memory_usage`, `is_fast` and a debug form. The handle dispatches on the
 // kind once per call (one candidate), never per byte. Kinds and handles are
 // immutable after construction; searches allocate nothing and take no lock.
@@ -53,11 +56,12 @@ inline std::optional<SearchSpan> one_byte_at(Haystack haystack, const std::uint8
 }
 
 // The one-byte candidate at the span start when `is_needle` holds for the
-// byte there. An empty span holds no byte, so it gives none: a candidate
-// never ends past the span.
+// byte there. The start is checked against the haystack, not the span end:
+// an empty span whose start lies inside the haystack still judges the byte
+// there, and its candidate then ends one past the span.
 template <class IsNeedle>
 std::optional<SearchSpan> one_byte_prefix(Haystack haystack, SearchSpan span, IsNeedle is_needle) {
-  if (span.start >= span.end || !is_needle(haystack[span.start])) return std::nullopt;
+  if (span.start >= haystack.size() || !is_needle(haystack[span.start])) return std::nullopt;
   return SearchSpan{span.start, span.start + 1};
 }
 
@@ -205,7 +209,8 @@ struct AhoCorasick {
 // What every kind offers: `find` (the leftmost candidate in the span),
 // `prefix` (a candidate beginning exactly at the span start), `name`,
 // `memory_usage` (heap bytes held), `is_fast` (worth running ahead of a regex
-// engine) and its debug form. Returned spans lie inside the span searched.
+// engine) and its debug form. Returned spans lie inside the span searched,
+// except a single-byte kind's `prefix` over an empty span (see above).
 template <class Kind>
 concept PrefilterBackend = requires(const Kind& kind, Haystack haystack, SearchSpan span,
                                     std::string& out) {

@@ -78,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto want_find = reference::find(needles, haystack, span);
-  const auto want_prefix = reference::prefix(needles, haystack, span);
   std::vector<PrefilterChoice> kinds = reference::every_kind(needles);
   if (chosen) kinds.push_back(chosen->choice());
   for (const PrefilterChoice& kind : kinds) {
     const Prefilter pre = Prefilter::from_choice(kind, 0);
     check("find", kind.name(), span, want_find, pre.find(haystack, span));
-    check("prefix", kind.name(), span, want_prefix, pre.prefix(haystack, span));
+    check("prefix", kind.name(), span, reference::prefix_of_kind(kind, needles, haystack, span),
+          pre.prefix(haystack, span));
   }
   return 0;
 }

@@ -3,7 +3,9 @@
 // of the kinds against it.
 //
 // Leftmost-first: the earliest start in the span at which some needle fits
-// inside the span, and at that start the first needle in list order.
+// inside the span, and at that start the first needle in list order. The
+// single-byte kinds' `prefix` differs: it judges the byte at the span start
+// whenever that lies inside the haystack, however short the span.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "regex/meta/prefilter/prefilter.h"
@@ -42,6 +45,23 @@ inline std::optional<SearchSpan> prefix(std::span<const std::string_view> needle
                                         Haystack haystack, SearchSpan span) {
   if (span.start >= span.end) return std::nullopt;
   return match_at(needles, haystack, span.start, span.end);
+}
+
+// Whether `kind` is one of the single-byte kinds (memchr, memchr2, memchr3,
+// byteset), whose `prefix` is bounded by the haystack, not the span end.
+inline bool prefix_reads_past_span_end(const PrefilterChoice& kind) {
+  return std::holds_alternative<Memchr>(kind.kind()) || std::holds_alternative<Memchr2>(kind.kind()) ||
+         std::holds_alternative<Memchr3>(kind.kind()) || std::holds_alternative<ByteSet>(kind.kind());
+}
+
+// The `prefix` answer `kind` owes: that of `prefix` above, and for a
+// single-byte kind the needle byte at the span start even past the span end.
+inline std::optional<SearchSpan> prefix_of_kind(const PrefilterChoice& kind,
+                                                std::span<const std::string_view> needles,
+                                                Haystack haystack, SearchSpan span) {
+  if (!prefix_reads_past_span_end(kind)) return prefix(needles, haystack, span);
+  if (span.start >= haystack.size()) return std::nullopt;
+  return match_at(needles, haystack, span.start, span.start + 1);
 }
 
 // Every kind that serves `needles` (none of them empty), built directly,

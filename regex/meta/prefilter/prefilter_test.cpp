@@ -157,14 +157,22 @@ TEST(PrefilterSearch, EdgeCasesForEveryKind) {
     SearchSpan span;
     std::optional<SearchSpan> find;
     std::optional<SearchSpan> prefix;
+    // The single-byte kinds' prefix where it differs: they judge the byte at
+    // the span start whenever it lies inside the haystack.
+    std::optional<std::optional<SearchSpan>> single_byte_prefix = std::nullopt;
   };
   const std::vector<Case> cases = {
-      {"single-byte prefix needs a non-empty span", {"d"}, "abcdef", {3, 3}, std::nullopt, std::nullopt},
+      {"single-byte prefix of an empty span sees the byte at its start", {"d"}, "abcdef", {3, 3},
+       std::nullopt, std::nullopt, SearchSpan{3, 4}},
+      {"single-byte prefix of an empty span, another byte", {"c", "e"}, "abcdef", {3, 3}, std::nullopt,
+       std::nullopt},
       {"one byte at the span start", {"d"}, "abcdef", {3, 4}, SearchSpan{3, 4}, SearchSpan{3, 4}},
       {"span start at the haystack end", {"a", "b"}, "ab", {2, 2}, std::nullopt, std::nullopt},
       {"exhausted span", {"a", "b", "c"}, "abc", {3, 2}, std::nullopt, std::nullopt},
       {"byte after the span end is not seen", {"e", "f", "x", "y"}, "abcdef", {0, 4}, std::nullopt,
        std::nullopt},
+      {"empty span of four single bytes", {"a", "b", "c", "d"}, "abcdef", {1, 1}, std::nullopt, std::nullopt,
+       SearchSpan{1, 2}},
       {"needle longer than the span", {"cde"}, "abcdef", {2, 4}, std::nullopt, std::nullopt},
       {"needle exactly the span", {"cde"}, "abcdef", {2, 5}, SearchSpan{2, 5}, SearchSpan{2, 5}},
       {"needle cut by the span end", {"xx", "def"}, "abcdef", {0, 5}, std::nullopt, std::nullopt},
@@ -187,9 +195,13 @@ TEST(PrefilterSearch, EdgeCasesForEveryKind) {
       EXPECT_EQ(pre.find(haystack, c.span), c.find)
           << c.name << ": find of " << kind.name() << " over " << c.span.debug() << ": expected "
           << span_text(c.find) << ", got " << span_text(pre.find(haystack, c.span));
-      EXPECT_EQ(pre.prefix(haystack, c.span), c.prefix)
+      const std::optional<SearchSpan> want_prefix =
+          reference::prefix_reads_past_span_end(kind) ? c.single_byte_prefix.value_or(c.prefix) : c.prefix;
+      ASSERT_EQ(reference::prefix_of_kind(kind, c.needles, haystack, c.span), want_prefix)
+          << c.name << ": the reference for " << kind.name();
+      EXPECT_EQ(pre.prefix(haystack, c.span), want_prefix)
           << c.name << ": prefix of " << kind.name() << " over " << c.span.debug() << ": expected "
-          << span_text(c.prefix) << ", got " << span_text(pre.prefix(haystack, c.span));
+          << span_text(want_prefix) << ", got " << span_text(pre.prefix(haystack, c.span));
     }
   }
 }
@@ -227,9 +239,9 @@ TEST(PrefilterSearch, EveryKindAgreesWithBruteForce) {
       if (s == 1) end = start;
       const SearchSpan span{start, end};
       const auto want_find = reference::find(needles, haystack, span);
-      const auto want_prefix = reference::prefix(needles, haystack, span);
       for (const PrefilterChoice& kind : kinds) {
         const Prefilter pre = Prefilter::from_choice(kind, 0);
+        const auto want_prefix = reference::prefix_of_kind(kind, needles, haystack, span);
         const auto got_find = pre.find(haystack, span);
         const auto got_prefix = pre.prefix(haystack, span);
         ASSERT_EQ(got_find, want_find)

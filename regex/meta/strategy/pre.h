@@ -5,8 +5,8 @@
 // byteset, aho-corasick), each inlining its kind's search. The regex has
 // one pattern with only its group 0, so every match is a match of pattern 0:
 // an unanchored search is the kind's `find`, an anchored one its `prefix`,
-// and a search anchored to a pattern other than 0 finds nothing, as in
-// every engine. Searches read only the kind and the input; the cache holds
+// whichever pattern the search is anchored to: a search anchored to any
+// pattern is simply anchored and reports pattern 0. Searches read only the kind and the input; the cache holds
 // nothing but capture slots and is never touched.
 #pragma once
 
@@ -79,9 +79,7 @@ class Pre final : public Strategy {
     if (mode.kind() == util::AnchoredMode::Kind::No) {
       span = pre_.find(input.haystack(), input.span());
     } else {
-      // The one pattern is pattern 0; no other pattern can match.
-      const std::optional<util::PatternID> pid = mode.pattern_id();
-      if (pid && *pid != util::PatternID::zero()) return std::nullopt;
+      // Anchored to any pattern is anchored: there is only pattern 0.
       span = pre_.prefix(input.haystack(), input.span());
     }
     if (!span) return std::nullopt;

@@ -86,10 +86,11 @@ TEST(PreStrategy, AnchoredAndUnanchoredSearches) {
       {0, AnchoredMode::yes(), "none"},
       {1, AnchoredMode::yes(), "0:1..4"},
       {0, AnchoredMode::no(), "0:1..4"},
-      // Anchored to pattern 0 is anchored; no other pattern exists.
+      // Anchored to any pattern is anchored, and the match is pattern 0's.
       {1, AnchoredMode::pattern(PatternID::zero()), "0:1..4"},
-      {1, AnchoredMode::pattern(PatternID::must(5)), "none"},
+      {1, AnchoredMode::pattern(PatternID::must(5)), "0:1..4"},
       {0, AnchoredMode::pattern(PatternID::must(1)), "none"},
+      {1, AnchoredMode::pattern(PatternID::must(1)), "0:1..4"},
   };
   for (const Case& c : cases) {
     SearchInput input("xfoo");
