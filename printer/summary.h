@@ -216,14 +216,17 @@ class SummaryFileSink {
     const SummaryPrinterConfig& config = printer_->config();
     const matcher::LineTerminator terminator = searcher.line_terminator();
     const bool multi_line = multi_line_;
-    if (!stats_ && !multi_line) {
+    // A multi-line event counts the matches it holds; an inverted event is
+    // one line that holds none, and counts as that line.
+    const bool counts_matches = multi_line && !searcher.invert_match();
+    if (!stats_ && !counts_matches) {
       ++match_count_;
     } else {
       auto counted = count_matches(lines.buffer, matcher::MatchRange(lines.range_start, lines.range_end), terminator,
                                   multi_line);
       if (!counted.ok()) return std::move(counted).take_error();
       const std::uint64_t found = counted.value();
-      match_count_ += multi_line ? found : 1;
+      match_count_ += counts_matches ? found : 1;
       if (stats_) {
         stats_->add_matches(found);
         stats_->add_matched_lines(count_lines(lines.bytes, terminator));

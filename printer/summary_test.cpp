@@ -175,6 +175,42 @@ TEST(SummaryPrinter, MultiLineCountsMatches) {
   EXPECT_EQ(printer.writer().inner().text(), "m:2\n");
 }
 
+// Inverted multi-line matching hands over each line outside the matches as
+// its own event, which holds no match: every kind counts it as one line.
+TEST(SummaryPrinter, MultiLineInvertedEventCountsItsLine) {
+  LineSearcherConfig config;
+  config.multi_line = true;
+  config.invert_match = true;
+  const auto searcher = make_searcher(config);
+  const LiteralMatcher matcher = LiteralMatcher::of({"a\nx"});
+  const std::string text = "a\nx\nb\nc\n";
+  struct Row {
+    SummaryKind kind;
+    bool stats;
+    const char* printed;
+    bool has_match;
+  } rows[] = {
+      {SummaryKind::Count, false, "m:2\n", true},
+      {SummaryKind::Count, true, "m:2\n", true},
+      {SummaryKind::PathWithMatch, false, "m\n", true},
+      {SummaryKind::PathWithoutMatch, false, "", false},
+      {SummaryKind::Quiet, false, "", true},
+  };
+  for (const Row& row : rows) {
+    auto printer = SummaryPrinterBuilder().set_kind(row.kind).set_stats(row.stats).build(PrintBuffer::plain());
+    auto sink = printer.sink_with_path(matcher, "m");
+    ASSERT_TRUE(sink.begin(searcher).value());
+    const bool more = sink.matched(searcher, testing::matched_at(text, 4, 2, std::nullopt)).value();
+    if (more) {
+      ASSERT_TRUE(sink.matched(searcher, testing::matched_at(text, 6, 2, std::nullopt)).value());
+    }
+    ASSERT_TRUE(sink.finish(searcher, TestFinish{8, std::nullopt}).ok());
+    const std::string where = std::string(summary_kind_name(row.kind)) + (row.stats ? " with stats" : "");
+    EXPECT_EQ(printer.writer().inner().text(), row.printed) << where;
+    EXPECT_EQ(outcome_of_sink(sink).has_match, row.has_match) << where;
+  }
+}
+
 // A file whose binary byte lies beyond the first read, with a match before
 // it, searched under the quit policy: the count kinds drop it; listing
 // files with a match lists it and quiet mode matches it, with statistics or
