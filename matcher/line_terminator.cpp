@@ -26,4 +26,8 @@ std::string_view strip_line_terminator(std::string_view line, LineTerminator ter
   return line;
 }
 
+bool is_past_final_lone_cr(std::string_view text, std::size_t at, LineTerminator terminator) {
+  return terminator.is_crlf() && at == text.size() && !text.empty() && text.back() == '\r';
+}
+
 }  // namespace zk::matcher

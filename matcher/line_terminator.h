@@ -6,6 +6,7 @@
 // a line only when the line ends with the whole sequence.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,5 +48,13 @@ class LineTerminator {
 // `line` without its terminator when it ends with the whole sequence of
 // `terminator`; `line` unchanged otherwise.
 std::string_view strip_line_terminator(std::string_view line, LineTerminator terminator);
+
+// Whether offset `at` of `text` (whole lines, the last one perhaps without
+// its terminator) is the spot just after a carriage return that ends `text`,
+// under CRLF. Lines end only after LF, so such a CR ends the input; the spot
+// after it lies past the last line, as the spot after a final terminator
+// does, and a match starting there does not count. (The regex's CRLF anchors
+// would see a line start there.)
+bool is_past_final_lone_cr(std::string_view text, std::size_t at, LineTerminator terminator);
 
 }  // namespace zk::matcher

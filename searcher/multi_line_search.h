@@ -10,7 +10,8 @@
 // leftmost match starting at or after the current position over the whole
 // haystack, so the bytes before it stay visible to anchors and word
 // boundaries. Every step advances, so the search ends; a stop answered by
-// the sink ends it at once, and no line is handed over twice.
+// the sink ends it at once, and no line is handed over twice. An empty match
+// past the last line is not handed over, but the context before it is.
 #pragma once
 
 #include <algorithm>
@@ -81,16 +82,14 @@ class MultiLineSearch {
     if (keepgoing && pending_match_) {
       const LineRange last = *pending_match_;
       pending_match_.reset();
-      // An empty range (an empty match after the haystack's final
-      // terminator) holds no line: neither it nor context before it is
-      // handed over, and the context after the earlier matches follows.
-      if (last.start != last.end) {
-        SinkAnswer go = sink_context(last.start);
-        if (!go.ok()) return std::move(go).take_error();
-        if (go.value()) go = sink_matched(last);
-        if (!go.ok()) return std::move(go).take_error();
-        keepgoing = go.value();
-      }
+      // An empty range (an empty match past the haystack's last line) holds
+      // no line and is not handed over, but the context before it is, as
+      // before any match; the context after the earlier matches follows.
+      SinkAnswer go = sink_context(last.start);
+      if (!go.ok()) return std::move(go).take_error();
+      if (go.value() && last.start != last.end) go = sink_matched(last);
+      if (!go.ok()) return std::move(go).take_error();
+      keepgoing = go.value();
     }
     if (keepgoing) {
       SinkAnswer go = searcher_.passthru() ? core_.passthru_context_by_line(haystack_, haystack_.size())
@@ -128,7 +127,7 @@ class MultiLineSearch {
     const auto start = static_cast<std::size_t>(match.start());
     const auto end = static_cast<std::size_t>(match.end());
     advance(start, end);
-    const LineRange lines = locate_line(haystack_, byte_, start, end);
+    const LineRange lines = lines_of(start, end);
     if (!pending_match_) {
       pending_match_ = lines;
       return true;
@@ -155,8 +154,8 @@ class MultiLineSearch {
     const auto from = static_cast<std::size_t>(core_.pos());
     std::size_t upto = haystack_.size();
     if (found.value()) {
-      const LineRange lines = locate_line(haystack_, byte_, static_cast<std::size_t>(found.value()->start()),
-                                          static_cast<std::size_t>(found.value()->end()));
+      const LineRange lines =
+          lines_of(static_cast<std::size_t>(found.value()->start()), static_cast<std::size_t>(found.value()->end()));
       upto = lines.start;
       advance(lines.start, lines.end);
     } else {
@@ -171,6 +170,14 @@ class MultiLineSearch {
       if (!go.ok() || !go.value()) return go;
     }
     return true;
+  }
+
+  // The whole lines a match touches. An empty match just after a lone CR
+  // that ends the haystack (under CRLF) lies past the last line, like one
+  // after a final terminator, and touches none.
+  LineRange lines_of(std::size_t start, std::size_t end) const {
+    if (matcher::is_past_final_lone_cr(haystack_, start, searcher_.line_terminator())) return LineRange{start, start};
+    return locate_line(haystack_, byte_, start, end);
   }
 
   // The context that comes before a range starting at `upto`.

@@ -205,9 +205,10 @@ TEST(MultiLineSearch, EdgeCasesThroughSliceAndWholeRead) {
   }
 }
 
-// An empty match after the final terminator is never handed over, and
-// neither is context before it; the context after earlier matches still is.
-TEST(MultiLineSearch, AnEmptyMatchAtTheEndHandsOverNothingOfItsOwn) {
+// An empty match after the final terminator is never handed over, but the
+// context before it is, as before any match; the context after earlier
+// matches still follows.
+TEST(MultiLineSearch, AnEmptyMatchAtTheEndHandsOverOnlyItsContext) {
   struct EndCase {
     const char* name;
     std::string haystack;
@@ -216,11 +217,19 @@ TEST(MultiLineSearch, AnEmptyMatchAtTheEndHandsOverNothingOfItsOwn) {
     std::vector<std::string> expected;
   };
   const std::vector<EndCase> cases = {
-      {"before-context: none, for a match never handed over",
-       "a\nb\n", [](LineSearcherConfig& c) { c.before_context = 1; }, {}, {"begin", "finish 4 -"}},
-      {"after-context of an earlier match runs to the end",
+      {"before-context of a match never handed over",
+       "a\nb\n", [](LineSearcherConfig& c) { c.before_context = 1; }, {}, {"begin", "context Before - @2 b\\n", "finish 4 -"}},
+      {"before-context of a match never handed over, after an earlier match",
+       "a\nb\nc\nd\n", [](LineSearcherConfig& c) { c.before_context = 1; }, {"a"},
+       {"begin", "matched - @0 a\\n", "break", "context Before - @6 d\\n", "finish 8 -"}},
+      {"after-context of an earlier match, then the before-context of the empty match",
        "a\nb\nc\nd\n", [](LineSearcherConfig& c) { c.after_context = 2; c.before_context = 1; }, {"a"},
-       {"begin", "matched - @0 a\\n", "context After - @2 b\\n", "context After - @4 c\\n", "finish 8 -"}},
+       {"begin", "matched - @0 a\\n", "context After - @2 b\\n", "context After - @4 c\\n",
+        "context Before - @6 d\\n", "finish 8 -"}},
+      {"after-context of an earlier match runs to the end",
+       "a\nb\nc\nd\n", [](LineSearcherConfig& c) { c.after_context = 3; }, {"a"},
+       {"begin", "matched - @0 a\\n", "context After - @2 b\\n", "context After - @4 c\\n",
+        "context After - @6 d\\n", "finish 8 -"}},
       {"passthru: every line after the last match as passthru",
        "a\nb\nc\n", [](LineSearcherConfig& c) { c.passthru = true; }, {"a"},
        {"begin", "matched - @0 a\\n", "context Passthru - @2 b\\n", "context Passthru - @4 c\\n", "finish 6 -"}},
@@ -236,6 +245,41 @@ TEST(MultiLineSearch, AnEmptyMatchAtTheEndHandsOverNothingOfItsOwn) {
     LineSearcher searcher = searcher_with(c.configure);
     for (const Driver driver : {Driver::Slice, Driver::Reader}) {
       const Outcome got = search_through(searcher, matcher, c.haystack, driver, RecordingSink());
+      EXPECT_EQ(joined(got.calls), joined(c.expected)) << c.name << " (" << driver_name(driver) << ")";
+      EXPECT_EQ(got.error, "") << c.name;
+    }
+  }
+}
+
+// Under CRLF lines end only after LF, so a final lone CR ends the input and
+// the spot after it lies past the last line, in multi-line search and line
+// by line: a matcher that also matches the empty text end finds nothing
+// there, while the same spot after a line's own text counts.
+TEST(MultiLineSearch, AFinalLoneCrEndsTheInputUnderCrlf) {
+  struct CrCase {
+    const char* name;
+    std::function<void(LineSearcherConfig&)> configure;
+    std::vector<std::string> expected;
+  };
+  const std::vector<CrCase> cases = {
+      {"multi-line: no line after the CR", no_settings, {"begin", "finish 5 -"}},
+      {"multi-line: only the context before it", [](LineSearcherConfig& c) { c.before_context = 1; },
+       {"begin", "context Before - @3 b\\r", "finish 5 -"}},
+      {"multi-line, inverted: every line", [](LineSearcherConfig& c) { c.invert_match = true; },
+       {"begin", "matched - @0 a\\r\\n", "matched - @3 b\\r", "finish 5 -"}},
+      {"line by line: the CRLF line only", [](LineSearcherConfig& c) { c.multi_line = false; },
+       {"begin", "matched - @0 a\\r\\n", "finish 5 -"}},
+      {"line by line, inverted: the last line", [](LineSearcherConfig& c) { c.multi_line = false; c.invert_match = true; },
+       {"begin", "matched - @3 b\\r", "finish 5 -"}},
+  };
+  const EndOfTextMatcher matcher{LiteralMatcher::of({})};
+  for (const CrCase& c : cases) {
+    LineSearcher searcher = searcher_with([&](LineSearcherConfig& config) {
+      config.line_term = LineTerminator::crlf();
+      c.configure(config);
+    });
+    for (const Driver driver : {Driver::Slice, Driver::Reader}) {
+      const Outcome got = search_through(searcher, matcher, "a\r\nb\r", driver, RecordingSink());
       EXPECT_EQ(joined(got.calls), joined(c.expected)) << c.name << " (" << driver_name(driver) << ")";
       EXPECT_EQ(got.error, "") << c.name;
     }

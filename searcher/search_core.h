@@ -317,15 +317,34 @@ class SearchCore {
       // A match past the last line (an empty match after the buffer's final
       // terminator) does not count; neither does a candidate there.
       if (line.start == buffer.size()) return std::optional<LineRange>{};
-      if (candidate.value()->kind == matcher::LineCandidate::Kind::Confirmed) return std::optional<LineRange>(line);
-      const std::string_view stripped =
-          matcher::strip_line_terminator(slice(buffer, line.start, line.end), terminator_);
-      auto end = matcher_.find_match_end(stripped);
-      if (!end.ok()) return platform::make_err(SinkError::error_message(end.error()));
-      if (end.value()) return std::optional<LineRange>(line);
+      const std::string_view whole = slice(buffer, line.start, line.end);
+      if (candidate.value()->kind == matcher::LineCandidate::Kind::Confirmed &&
+          !matcher::is_past_final_lone_cr(whole, at - line.start, terminator_)) {
+        return std::optional<LineRange>(line);
+      }
+      auto holds = line_holds_match(whole);
+      if (!holds.ok()) return std::move(holds).take_error();
+      if (holds.value()) return std::optional<LineRange>(line);
       p = line.end;
     }
     return std::optional<LineRange>{};
+  }
+
+  // Whether `line` (a whole line, with its terminator when it has one)
+  // matches on its own: the matcher sees it without its terminator. Under
+  // CRLF a last line ending in a lone CR is asked again for its leftmost
+  // match when the first match ends at its very end, since an empty match
+  // after that CR lies past the line and does not count.
+  platform::Result<bool, platform::IoError> line_holds_match(std::string_view line) const {
+    const std::string_view stripped = matcher::strip_line_terminator(line, terminator_);
+    auto end = matcher_.find_match_end(stripped);
+    if (!end.ok()) return platform::make_err(SinkError::error_message(end.error()));
+    if (!end.value()) return false;
+    if (!matcher::is_past_final_lone_cr(line, static_cast<std::size_t>(*end.value()), terminator_)) return true;
+    auto leftmost = matcher_.find_at(stripped, 0);
+    if (!leftmost.ok()) return platform::make_err(SinkError::error_message(leftmost.error()));
+    return leftmost.value() &&
+           !matcher::is_past_final_lone_cr(line, static_cast<std::size_t>(leftmost.value()->start()), terminator_);
   }
 
   // Hands the lines from pos up to the next matching line over as matches.
@@ -487,12 +506,10 @@ class SearchCore {
   SinkAnswer match_by_line_slow(std::string_view buffer) {
     LineStepper lines(byte_, static_cast<std::size_t>(pos_), buffer.size());
     while (const std::optional<std::pair<std::size_t, std::size_t>> line = lines.next_line(buffer)) {
-      const std::string_view stripped =
-          matcher::strip_line_terminator(slice(buffer, line->first, line->second), terminator_);
-      auto end = matcher_.find_match_end(stripped);
-      if (!end.ok()) return platform::make_err(SinkError::error_message(end.error()));
+      auto holds = line_holds_match(slice(buffer, line->first, line->second));
+      if (!holds.ok()) return std::move(holds).take_error();
       pos_ = line->second;
-      const bool succeeds = end.value().has_value() != searcher_.invert_match();
+      const bool succeeds = holds.value() != searcher_.invert_match();
       SinkAnswer go = true;
       if (succeeds) {
         has_matched_ = true;

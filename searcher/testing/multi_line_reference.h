@@ -96,6 +96,12 @@ class MultiLineReference {
   Group widen(matcher::MatchRange match) const {
     const auto start = static_cast<std::size_t>(match.start());
     const auto end = static_cast<std::size_t>(match.end());
+    // Under CRLF a final lone CR ends the input: the spot after it lies past
+    // the last line.
+    if (searcher_.line_terminator().is_crlf() && start == haystack_.size() && !haystack_.empty() &&
+        haystack_.back() == '\r') {
+      return Group{line_count(), line_count()};
+    }
     Group group{line_of(start), line_count()};
     if (end > line_start(group.first) && static_cast<std::uint8_t>(haystack_[end - 1]) == byte_) {
       group.last = line_of(end - 1) + 1;
@@ -122,8 +128,15 @@ class MultiLineReference {
       if (pending) hand_over(*pending);
       pending = group;
     }
-    // An empty group (past the final terminator) holds no line.
-    if (pending && !stopped_ && pending->first < pending->last) hand_over(*pending);
+    // An empty group (past the last line) holds no line; the context before
+    // it is still handed over.
+    if (pending && !stopped_) {
+      if (pending->first < pending->last) {
+        hand_over(*pending);
+      } else {
+        context_before(pending->first);
+      }
+    }
   }
 
   void inverted() {

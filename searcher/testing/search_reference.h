@@ -50,7 +50,15 @@ std::vector<std::string> reference_search(const LineSearcher& searcher, const M&
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view stripped = matcher::strip_line_terminator(lines[i], searcher.line_terminator());
-    const bool succeeds = matcher.find_match_end(stripped).value().has_value() != searcher.invert_match();
+    bool holds = matcher.find_match_end(stripped).value().has_value();
+    // Under CRLF a last line ending in a lone CR ends the input, and an empty
+    // match after that CR lies past the line: the leftmost match must start
+    // before it.
+    if (holds && searcher.line_terminator().is_crlf() && !lines[i].empty() && lines[i].back() == '\r') {
+      const auto leftmost = matcher.find_at(stripped, 0).value();
+      holds = leftmost && leftmost->start() < stripped.size();
+    }
+    const bool succeeds = holds != searcher.invert_match();
     if (succeeds) {
       matched_any = true;
       const std::size_t first = std::max<std::size_t>(next, i >= before ? i - before : 0);
