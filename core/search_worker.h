@@ -116,10 +116,9 @@ class SearchWorkerBuilder {
  public:
   SearchWorkerBuilder();
 
-  // The preprocessor program: none clears it; a name containing "/" is used
-  // as it is (relative to the current directory unless absolute); any other
-  // is joined to each directory of PATH in turn and the first runnable file
-  // wins. Fails with the lookup's error ("system PATH environment variable
+  // The preprocessor program: none clears it; any other is resolved with
+  // find_program_on_path (an absolute path as it is, anything else joined to
+  // each directory of PATH in turn, the first runnable file winning). Fails with the lookup's error ("system PATH environment variable
   // not found", "{program}: could not find executable in PATH"), leaving the
   // setting unchanged.
   platform::Result<void, cli::CommandError> set_preprocessor(const std::optional<std::string>& program);
@@ -215,6 +214,10 @@ class SearchWorker {
     return SearchWorker(*this, matcher_.clone());
   }
 
+  // Whether the last search that failed had found a match before it
+  // failed (a broken pipe while its results were written, most often).
+  bool failed_search_had_match() const { return failed_search_had_match_; }
+
   const regexmatcher::RegexBackedMatcher& matcher() const { return matcher_; }
   searcher::LineSearcher& searcher() { return searcher_; }
   PrinterChoice<W>& printer() { return printer_; }
@@ -257,6 +260,7 @@ class SearchWorker {
 
   template <SearchableHaystack H>
   Result search(const H& haystack) {
+    failed_search_had_match_ = false;
     const bool is_stdin = haystack.is_stdin();
     const bool is_explicit = haystack.is_explicit();
     searcher_.set_binary_policy(is_explicit ? binary_explicit_ : binary_implicit_);
@@ -277,7 +281,7 @@ class SearchWorker {
     }
     if (search_zip_ && decompression_builder_.matcher().matches_path(path)) return search_decompressed(path);
     return printer_.visit([&](auto& chosen) -> Result {
-      return printer::search_path_with_printer(matcher_, searcher_, chosen, path);
+      return printer::search_path_with_printer(matcher_, searcher_, chosen, path, &failed_search_had_match_);
     });
   }
 
@@ -299,7 +303,10 @@ class SearchWorker {
     return printer_.visit([&](auto& chosen) -> Result {
       auto sink = chosen.sink_with_path(matcher_, path);
       auto searched = searcher_.search_reader(matcher_, reader, sink);
-      if (!searched.ok()) return std::move(searched).take_error();
+      if (!searched.ok()) {
+        failed_search_had_match_ = sink.has_match();
+        return std::move(searched).take_error();
+      }
       return printer::outcome_of_sink(sink);
     });
   }
@@ -348,6 +355,8 @@ class SearchWorker {
   std::optional<ignore::FileIdentity> own_output_;
   cli::CommandReaderBuilder command_builder_;
   cli::DecompressionReaderBuilder decompression_builder_;
+  // Set by every search: whether a search that failed had a match first.
+  bool failed_search_had_match_ = false;
 };
 
 }  // namespace zk::core

@@ -64,11 +64,11 @@ platform::Result<bool, platform::Error> search_serially(const HighLevelArgs& arg
     if (!result.ok()) {
       if (is_broken_pipe(result.error())) {
         // The reader went away while this file's results were being
-        // written, most often in the middle of the first file: what it read
-        // counts as a match, as in the parallel search, where a file's
-        // result is known before its output is printed. An error reported
-        // before still makes the status 2.
-        matched = true;
+        // written: the run ends quietly, and the file counts as matched
+        // only when it had a match before then, as in the parallel search,
+        // where a file's result is known before its output is printed. An
+        // error reported before still makes the status 2.
+        matched = matched || worker.failed_search_had_match();
         break;
       }
       cli::set_errored();

@@ -25,14 +25,20 @@ namespace zk::printer {
 
 // Searches the file at `path` into `printer` (a standard, summary or JSON
 // printer over any writer). A JSON sink always counts, so its outcome
-// always carries statistics.
+// always carries statistics. When the search fails and `had_match` is
+// given, it receives whether the sink had counted the file as matched
+// before the failure.
 template <matcher::PatternMatcher M, typename Printer>
 platform::Result<SearchOutcome, platform::IoError> search_path_with_printer(const M& matcher,
                                                                            searcher::LineSearcher& searcher,
-                                                                           Printer& printer, std::string_view path) {
+                                                                           Printer& printer, std::string_view path,
+                                                                           bool* had_match = nullptr) {
   auto sink = printer.sink_with_path(matcher, path);
   auto searched = searcher.search_path(matcher, path, sink);
-  if (!searched.ok()) return std::move(searched).take_error();
+  if (!searched.ok()) {
+    if (had_match != nullptr) *had_match = sink.has_match();
+    return std::move(searched).take_error();
+  }
   return outcome_of_sink(sink);
 }
 
