@@ -93,6 +93,56 @@ TEST(MatcherIteration, EmptyMatchRulesTable) {
   }
 }
 
+TEST(MatcherIteration, EmptyMatchesSplitNoCharacterAtCharBoundaries) {
+  // The empty pattern over é (2 bytes), 日 (3 bytes) and 😀 (4 bytes) with a
+  // byte of invalid UTF-8 (a lone continuation byte, a cut sequence, an
+  // overlong form, a surrogate) between: only the offsets inside a valid
+  // encoding are skipped, in both iterations.
+  struct Case {
+    const char* name;
+    std::string haystack;
+    Spans expected;
+  };
+  const Case cases[] = {
+      {"two and three bytes", "\xc3\xa9\xe6\x97\xa5", {{0, 0}, {2, 2}, {5, 5}}},
+      {"four bytes", "a\xf0\x9f\x98\x80", {{0, 0}, {1, 1}, {5, 5}}},
+      {"a lone continuation byte splits nothing", "\x80" "a", {{0, 0}, {1, 1}, {2, 2}}},
+      {"a cut sequence splits nothing", "\xe6\x97", {{0, 0}, {1, 1}, {2, 2}}},
+      {"an overlong form splits nothing", "\xc0\xaf", {{0, 0}, {1, 1}, {2, 2}}},
+      {"a surrogate splits nothing", "\xed\xa0\x80", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {"above U+10FFFF splits nothing", "\xf4\x90\x80\x80", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {"continuation bytes after a whole character", "\xc3\xa9\xa9", {{0, 0}, {2, 2}, {3, 3}}},
+  };
+  const LiteralMatcher matcher = LiteralMatcher::of({""});
+  for (const Case& c : cases) {
+    Spans got;
+    auto result = iterate_matches(
+        matcher, c.haystack, 0,
+        [&](MatchRange m) {
+          got.emplace_back(m.start(), m.end());
+          return true;
+        },
+        EmptyMatches::CharBoundary);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(show(got), show(c.expected)) << c.name;
+    Spans got_captures;
+    TestCaptures captures = matcher.new_captures().value();
+    result = iterate_captures(
+        matcher, c.haystack, 0, captures,
+        [&](const TestCaptures& found) {
+          got_captures.emplace_back(found.get(0)->start(), found.get(0)->end());
+          return true;
+        },
+        EmptyMatches::CharBoundary);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(show(got_captures), show(c.expected)) << c.name << " (captures)";
+  }
+  // Non-empty matches are never dropped, and at any offset every empty one
+  // counts.
+  EXPECT_EQ(show(all_matches(LiteralMatcher::of({"\xa9"}), "\xc3\xa9")), "(1,2)");
+  EXPECT_EQ(show(all_matches(matcher, "\xc3\xa9")), "(0,0)(1,1)(2,2)");
+}
+
 TEST(MatcherIteration, StopAnswerEndsTheIteration) {
   const LiteralMatcher matcher = LiteralMatcher::of({"a"});
   int calls = 0;

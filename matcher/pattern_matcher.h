@@ -8,7 +8,8 @@
 // offsets. `iterate_matches` and `iterate_captures` give every matcher the
 // one iteration rule for `find_iter_at` and `captures_iter_at`: an empty
 // match right where the previous match ended is skipped, and the search goes
-// on one byte after each empty match.
+// on one byte after each empty match; a matcher in Unicode mode also skips
+// an empty match that would split a UTF-8 encoded character.
 #pragma once
 
 #include <concepts>
@@ -113,14 +114,51 @@ bool matches_every_line(const M& matcher) {
   }
 }
 
+// Where an iteration reports empty matches: at any offset, or only where
+// they split no UTF-8 encoded character (a pattern in Unicode mode, whose
+// matches then never cut a character apart).
+enum class EmptyMatches : std::uint8_t { AnyOffset, CharBoundary };
+
+// Whether `offset` lies inside the valid UTF-8 encoding of one character of
+// `haystack`, after its first byte. Offsets next to invalid bytes split
+// nothing.
+inline bool splits_utf8_character(std::string_view haystack, std::size_t offset) {
+  if (offset == 0 || offset >= haystack.size()) return false;
+  if ((static_cast<std::uint8_t>(haystack[offset]) & 0xC0) != 0x80) return false;
+  // Back over at most three continuation bytes to the leading byte.
+  std::size_t lead = offset - 1;
+  while ((static_cast<std::uint8_t>(haystack[lead]) & 0xC0) == 0x80) {
+    if (lead == 0 || offset - lead == 3) return false;
+    --lead;
+  }
+  const auto first = static_cast<std::uint8_t>(haystack[lead]);
+  const std::size_t length = first >= 0xF0 && first <= 0xF4 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+  if (first >= 0xF5 || length <= offset - lead || lead + length > haystack.size()) return false;
+  // The second byte's range excludes overlong forms, surrogates and values
+  // past U+10FFFF; the others are any continuation byte.
+  const auto second = static_cast<std::uint8_t>(haystack[lead + 1]);
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (first == 0xE0) low = 0xA0;
+  if (first == 0xED) high = 0x9F;
+  if (first == 0xF0) low = 0x90;
+  if (first == 0xF4) high = 0x8F;
+  if (second < low || second > high) return false;
+  for (std::size_t i = lead + 2; i < lead + length; ++i) {
+    if ((static_cast<std::uint8_t>(haystack[i]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
 namespace detail {
 // The iteration rule over any one-step search. `search(last_end)` answers
 // Result<std::optional<MatchRange>, E>; `report(match)` answers true to go on.
 template <typename E, typename Search, typename Report>
-platform::Result<void, E> iterate(std::size_t haystack_length, std::size_t at, Search&& search, Report&& report) {
+platform::Result<void, E> iterate(std::string_view haystack, std::size_t at, EmptyMatches empty, Search&& search,
+                                  Report&& report) {
   std::uint64_t last_end = at;
   std::optional<std::uint64_t> last_match_end;
-  while (last_end <= haystack_length) {
+  while (last_end <= haystack.size()) {
     platform::Result<std::optional<MatchRange>, E> found = search(static_cast<std::size_t>(last_end));
     if (!found.ok()) return std::move(found).take_error();
     if (!found.value()) break;
@@ -128,6 +166,10 @@ platform::Result<void, E> iterate(std::size_t haystack_length, std::size_t at, S
     if (match.is_empty()) {
       last_end = match.end() + 1;
       if (last_match_end == match.end()) continue;
+      if (empty == EmptyMatches::CharBoundary &&
+          splits_utf8_character(haystack, static_cast<std::size_t>(match.start()))) {
+        continue;
+      }
     } else {
       last_end = match.end();
     }
@@ -139,24 +181,28 @@ platform::Result<void, E> iterate(std::size_t haystack_length, std::size_t at, S
 }  // namespace detail
 
 // Successive matches of `matcher` from `at`, each handed to `callback`
-// (answering true to go on). For implementations of `find_iter_at`.
+// (answering true to go on); empty matches where `empty` allows them. For
+// implementations of `find_iter_at`.
 template <typename M, typename Callback>
 platform::Result<void, typename M::Error> iterate_matches(const M& matcher, std::string_view haystack, std::size_t at,
-                                                          Callback&& callback) {
+                                                          Callback&& callback,
+                                                          EmptyMatches empty = EmptyMatches::AnyOffset) {
   return detail::iterate<typename M::Error>(
-      haystack.size(), at, [&](std::size_t from) { return matcher.find_at(haystack, from); },
+      haystack, at, empty, [&](std::size_t from) { return matcher.find_at(haystack, from); },
       [&](MatchRange match) { return static_cast<bool>(callback(match)); });
 }
 
 // Successive matches of `matcher` from `at`, each filled into `captures` and
-// handed to `callback`. For implementations of `captures_iter_at`.
+// handed to `callback`; empty matches where `empty` allows them. For
+// implementations of `captures_iter_at`.
 template <typename M, typename Callback>
 platform::Result<void, typename M::Error> iterate_captures(const M& matcher, std::string_view haystack,
                                                            std::size_t at, typename M::Captures& captures,
-                                                           Callback&& callback) {
+                                                           Callback&& callback,
+                                                           EmptyMatches empty = EmptyMatches::AnyOffset) {
   using Found = platform::Result<std::optional<MatchRange>, typename M::Error>;
   return detail::iterate<typename M::Error>(
-      haystack.size(), at,
+      haystack, at, empty,
       [&](std::size_t from) -> Found {
         platform::Result<bool, typename M::Error> matched = matcher.captures_at(haystack, from, captures);
         if (!matched.ok()) return std::move(matched).take_error();

@@ -103,27 +103,33 @@ class RegexBackedMatcher {
   // visible to assertions; none for `at` one past the end. An `at` further
   // out stops the program with the search input's invalid-span message.
   platform::Result<std::optional<matcher::MatchRange>, Error> find_at(std::string_view haystack, std::size_t at) const;
-  // Successive matches from `at` by the interface's iteration rule.
+  // Successive matches from `at` by the interface's iteration rule; in
+  // Unicode mode without the empty matches that split a character.
   template <typename Callback>
   platform::Result<void, Error> find_iter_at(std::string_view haystack, std::size_t at, Callback&& callback) const {
-    return matcher::iterate_matches(*this, haystack, at, callback);
+    return matcher::iterate_matches(*this, haystack, at, callback, empty_matches());
   }
   // An empty capture record with every group of the regex.
   platform::Result<Captures, Error> new_captures() const { return Captures(regex_.create_captures()); }
   // As `find_at`, filling `captures` with the match's groups and pattern;
   // true when there was a match.
   platform::Result<bool, Error> captures_at(std::string_view haystack, std::size_t at, Captures& captures) const;
-  // Successive matches from `at`, each filled into `captures`.
+  // Successive matches from `at`, each filled into `captures` (the rule of
+  // `find_iter_at`).
   template <typename Callback>
   platform::Result<void, Error> captures_iter_at(std::string_view haystack, std::size_t at, Captures& captures,
                                                  Callback&& callback) const {
-    return matcher::iterate_captures(*this, haystack, at, captures, callback);
+    return matcher::iterate_captures(*this, haystack, at, captures, callback, empty_matches());
   }
   // The index of the group named `name` in the first pattern; none when no
   // group has that name or there is no pattern.
   std::optional<std::size_t> capture_index(std::string_view name) const;
 
  private:
+  matcher::EmptyMatches empty_matches() const {
+    return config_.unicode ? matcher::EmptyMatches::CharBoundary : matcher::EmptyMatches::AnyOffset;
+  }
+
   RegexBackedConfig config_;
   regex::meta::Regex regex_;
   std::optional<regex::meta::Regex> fast_line_regex_;

@@ -391,6 +391,34 @@ TEST(RegexBackedSearch, Operations) {
   EXPECT_EQ(found, (std::vector<MatchRange>{MatchRange(0, 2), MatchRange(3, 3)}));
 }
 
+TEST(RegexBackedSearch, UnicodeModeEmptyMatchesSplitNoCharacter) {
+  // é and 日 have three places between characters; without Unicode mode
+  // every byte offset is one.
+  const std::string_view text = "\xc3\xa9\xe6\x97\xa5";
+  for (const bool unicode : {true, false}) {
+    RegexBackedConfig config = lf_config();
+    config.unicode = unicode;
+    const RegexBackedMatcher m = must_build(config, {""});
+    std::vector<MatchRange> found;
+    ASSERT_TRUE(m.find_iter_at(text, 0, [&](MatchRange r) {
+                   found.push_back(r);
+                   return true;
+                 }).ok());
+    std::vector<MatchRange> captured;
+    RegexBackedCaptures captures = m.new_captures().value();
+    ASSERT_TRUE(m.captures_iter_at(text, 0, captures, [&](const RegexBackedCaptures& c) {
+                   captured.push_back(*c.get(0));
+                   return true;
+                 }).ok());
+    const std::vector<MatchRange> expected =
+        unicode ? std::vector<MatchRange>{MatchRange(0, 0), MatchRange(2, 2), MatchRange(5, 5)}
+                : std::vector<MatchRange>{MatchRange(0, 0), MatchRange(1, 1), MatchRange(2, 2),
+                                          MatchRange(3, 3), MatchRange(4, 4), MatchRange(5, 5)};
+    EXPECT_EQ(found, expected) << "unicode " << unicode;
+    EXPECT_EQ(captured, expected) << "unicode " << unicode << " (captures)";
+  }
+}
+
 // Patterns whose every match is empty at a line or haystack start are
 // answered without the regex; these and their near relatives that need the
 // regex must answer as the regex's own search does, on every haystack.
