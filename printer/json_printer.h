@@ -459,11 +459,11 @@ class JsonFileSink {
   }
 
   // Fills the printer's match positions with the matches that start inside
-  // [start, end) of `bytes`, relative to `start`. The matcher sees bytes
-  // from 0 (so what precedes the event decides assertions at its start) up
-  // to the window's end: 128 bytes past `end` in multi-line search, else
-  // `end` without its final terminator. An empty match right after a
-  // non-empty one is skipped; a match is cut at `end`.
+  // [start, end) of `bytes`, relative to `start` (match_collection.h): in
+  // multi-line search the matcher sees the buffer up to 128 bytes past
+  // `end`, else the event's line on its own without its terminator. An
+  // empty match right after a non-empty one is skipped; a match is cut at
+  // `end`.
   template <typename Searcher>
   platform::Result<void, platform::IoError> record_match_positions(const Searcher& searcher, std::string_view bytes,
                                                                    std::size_t start, std::size_t end) {

@@ -5,12 +5,16 @@
 // lists the matches that start inside the event (for colours, columns,
 // per-match output and statistics), and `ReplacementBuffer` builds the
 // event's bytes with every match replaced by the interpolated replacement
-// text. Both search the bounded window of sink_support.h: in multi-line
-// mode at most kLookAheadLimit bytes past the event, so a re-search never
-// scans the rest of a large buffer; in single-line mode the event's line
-// without its terminator, so an assertion about what follows is judged at
-// the end of the line's text. A match is clamped to the event's end, so every recorded
-// position lies inside the event even when the window reaches past it.
+// text. Both search the window the searcher judged the event in
+// (`EventWindow`): in single-line mode the event's line on its own, without
+// its terminator, so haystack anchors and assertions about what follows are
+// judged as the searcher judged them; in multi-line mode the buffer from its
+// start to at most kLookAheadLimit bytes past the event, so a re-search never
+// scans the rest of a large buffer. A match is clamped to the event's end, so
+// every recorded position lies inside the event even when the window reaches
+// past it. A match that starts at the event's end belongs to it only when the
+// event is the input's last line without a terminator: with or without a
+// final terminator the same matches are found.
 //
 // The capture record and the buffers are made once and reused for every
 // event; a search makes no allocation once they have grown.
@@ -37,36 +41,90 @@
 
 namespace zk::printer {
 
-// The bytes that a re-search of the event [range_start, range_end) of
-// `bytes` sees (match_window_end).
+// Where the matches of the event [range_start, range_end) of a buffer are
+// searched again: the haystack the matcher sees, and the event's place in it.
+struct EventWindow {
+  // The bytes handed to the matcher.
+  std::string_view haystack;
+  // The event's start and end in `haystack`; `end` may lie past the
+  // haystack's end by the line terminator cut off in single-line mode.
+  std::size_t start = 0;
+  std::size_t end = 0;
+  // A match starting exactly at `end` belongs to the event: the window ends
+  // where the event does, and the event has no final terminator.
+  bool takes_match_at_end = false;
+
+  // Whether match `m` (in haystack offsets) starts inside the event.
+  bool holds(matcher::MatchRange m) const {
+    return m.start() < end || (takes_match_at_end && m.start() == end);
+  }
+  // Match `m` relative to the event's start, its end clamped to the event's.
+  matcher::MatchRange relative(matcher::MatchRange m) const {
+    const std::uint64_t clamped = m.end() < end ? m.end() : end;
+    return matcher::MatchRange(m.start() - start, clamped - start);
+  }
+};
+
+// The window of the event [range_start, range_end) of `bytes`: in
+// multi-line search the buffer up to kLookAheadLimit bytes past the event,
+// the event at its own offsets; otherwise the event's line alone without
+// its terminator, as the searcher matched it.
 template <typename Searcher, matcher::PatternMatcher M>
-std::string_view search_window(const Searcher& searcher, const M& matcher, std::string_view bytes,
-                               std::size_t range_start, std::size_t range_end) {
+EventWindow event_window(const Searcher& searcher, const M& matcher, std::string_view bytes, std::size_t range_start,
+                         std::size_t range_end) {
   if (range_start > range_end || range_end > bytes.size()) {
     platform::fatal_internal_error("an event's range lies outside its bytes");
   }
-  return bytes.substr(0, match_window_end(searcher, matcher, bytes, range_end));
+  EventWindow window;
+  if (multi_line_effective(searcher, matcher)) {
+    const bool unterminated =
+        range_end == range_start ||
+        static_cast<std::uint8_t>(bytes[range_end - 1]) != searcher.line_terminator().as_byte();
+    const std::size_t window_end =
+        bytes.size() - range_end > kLookAheadLimit ? range_end + kLookAheadLimit : bytes.size();
+    window.haystack = bytes.substr(0, window_end);
+    window.start = range_start;
+    window.end = range_end;
+    window.takes_match_at_end = window_end == range_end && unterminated;
+  } else {
+    std::size_t line_start = range_start;
+    std::size_t line_end = range_end;
+    trim_line_end(bytes, searcher.line_terminator(), line_start, line_end);
+    window.haystack = bytes.substr(range_start, line_end - range_start);
+    window.end = range_end - range_start;
+    window.takes_match_at_end = line_end == range_end;
+  }
+  return window;
 }
 
-// Replaces `positions` with the matches that start in [range_start,
-// range_end) of `bytes`, relative to range_start, each end clamped to
-// range_end. A matcher error comes back as a sink error.
+// Calls `found` with each match that starts inside the event [range_start,
+// range_end) of `bytes`, relative to range_start and clamped to the event,
+// in order (the matcher's iteration rule). A matcher error comes back as a
+// sink error.
+template <typename Searcher, matcher::PatternMatcher M, typename Found>
+platform::Result<void, platform::IoError> for_each_event_match(const Searcher& searcher, const M& matcher,
+                                                               std::string_view bytes, std::size_t range_start,
+                                                               std::size_t range_end, Found&& found) {
+  const EventWindow window = event_window(searcher, matcher, bytes, range_start, range_end);
+  auto searched = matcher.find_iter_at(window.haystack, window.start, [&](matcher::MatchRange m) {
+    if (!window.holds(m)) return false;
+    found(window.relative(m));
+    return true;
+  });
+  if (!searched.ok()) return platform::make_err(searcher::SinkError::error_message(searched.error()));
+  return {};
+}
+
+// Replaces `positions` with the matches that start inside [range_start,
+// range_end) of `bytes` (for_each_event_match).
 template <typename Searcher, matcher::PatternMatcher M>
 platform::Result<void, platform::IoError> find_match_positions(const Searcher& searcher, const M& matcher,
                                                                std::string_view bytes, std::size_t range_start,
                                                                std::size_t range_end,
                                                                std::vector<matcher::MatchRange>& positions) {
   positions.clear();
-  const std::string_view window = search_window(searcher, matcher, bytes, range_start, range_end);
-  if (window.size() < range_start) return {};
-  auto searched = matcher.find_iter_at(window, range_start, [&](matcher::MatchRange m) {
-    if (m.start() >= range_end) return false;
-    const std::uint64_t end = m.end() < range_end ? m.end() : range_end;
-    positions.emplace_back(m.start() - range_start, end - range_start);
-    return true;
-  });
-  if (!searched.ok()) return platform::make_err(searcher::SinkError::error_message(searched.error()));
-  return {};
+  return for_each_event_match(searcher, matcher, bytes, range_start, range_end,
+                              [&](matcher::MatchRange m) { positions.push_back(m); });
 }
 
 // The replaced text of the last event, with the position of every inserted
@@ -96,7 +154,7 @@ class ReplacementBuffer {
   platform::Result<void, platform::IoError> replace_in_range(const Searcher& searcher, const M& matcher,
                                                              std::string_view bytes, std::size_t range_start,
                                                              std::size_t range_end, std::string_view replacement) {
-    const std::string_view window = search_window(searcher, matcher, bytes, range_start, range_end);
+    const EventWindow window = event_window(searcher, matcher, bytes, range_start, range_end);
     if (!inner_) {
       auto captures = matcher.new_captures();
       if (!captures.ok()) return platform::make_err(searcher::SinkError::error_message(captures.error()));
@@ -105,22 +163,22 @@ class ReplacementBuffer {
     Inner& inner = *inner_;
     inner.output.clear();
     inner.ranges.clear();
-    if (window.size() < range_start) return {};
-    std::size_t last = range_start;
+    const std::string_view haystack = window.haystack;
+    std::size_t last = window.start;
     const auto name_to_index = [&](std::string_view name) { return matcher.capture_index(name); };
-    auto searched = matcher.captures_iter_at(window, range_start, inner.captures, [&](const auto& captures) {
+    auto searched = matcher.captures_iter_at(haystack, window.start, inner.captures, [&](const auto& captures) {
       const std::optional<matcher::MatchRange> m = captures.get(0);
-      if (!m || m->start() >= range_end) return false;
-      inner.output.append(window.substr(last, m->start() - last));
-      last = m->end() < range_end ? m->end() : range_end;
+      if (!m || !window.holds(*m)) return false;
+      inner.output.append(haystack.substr(last, m->start() - last));
+      last = m->end() < window.end ? m->end() : window.end;
       const std::size_t start = inner.output.size();
-      matcher::interpolate(captures, name_to_index, window, replacement, inner.output);
+      matcher::interpolate(captures, name_to_index, haystack, replacement, inner.output);
       inner.ranges.emplace_back(start, inner.output.size());
       return true;
     });
     if (!searched.ok()) return platform::make_err(searcher::SinkError::error_message(searched.error()));
-    const std::size_t end = window.size() < range_end ? window.size() : range_end;
-    if (last < end) inner.output.append(window.substr(last, end - last));
+    const std::size_t end = haystack.size() < window.end ? haystack.size() : window.end;
+    if (last < end) inner.output.append(haystack.substr(last, end - last));
     return {};
   }
 

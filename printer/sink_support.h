@@ -1,6 +1,6 @@
 // Small pieces the printers' per-file sinks share: the line count of an
-// event's bytes, the terminator bytes, the window in which an event's
-// matches are re-searched, and the monotonic clock of statistics.
+// event's bytes, the terminator bytes, the look-ahead of a multi-line
+// re-search, and the monotonic clock of statistics.
 #pragma once
 
 #include <chrono>
@@ -46,20 +46,6 @@ inline constexpr std::size_t kLookAheadLimit = 128;
 template <typename Searcher, typename Matcher>
 bool multi_line_effective(const Searcher& searcher, const Matcher& matcher) {
   return searcher.multi_line() && !matcher::excludes_line_terminator(matcher, searcher.line_terminator());
-}
-
-// The end of the window of `bytes` in which the matches of an event ending
-// at `end` are re-searched: up to kLookAheadLimit bytes past `end` in
-// multi-line search, else `end` without the event's final terminator.
-template <typename Searcher, typename Matcher>
-std::size_t match_window_end(const Searcher& searcher, const Matcher& matcher, std::string_view bytes,
-                             std::size_t end) {
-  if (multi_line_effective(searcher, matcher)) {
-    return bytes.size() - end > kLookAheadLimit ? end + kLookAheadLimit : bytes.size();
-  }
-  std::size_t start = 0;
-  trim_line_end(bytes, searcher.line_terminator(), start, end);
-  return end;
 }
 
 // The instant statistics measure from.

@@ -18,7 +18,8 @@
 // replaced by a notice.
 //
 // Events without match positions take the fast layouts, which never search
-// and write the bytes with at most one added terminator.
+// and write the bytes with at most one added terminator; under only-matching
+// a matched event without positions prints nothing.
 //
 // Everything is a template over the matcher, the output writer and the
 // searcher, so every call is bound at compile time. A sink borrows its
@@ -270,7 +271,12 @@ class StandardLineWriter {
   platform::Result<void, platform::IoError> write_event() {
     if (auto started = write_search_start(); !started.ok()) return started;
     const bool multi_line = !record_.is_context && multi_line_effective(searcher_, sink_.matcher());
-    if (record_.matches.empty()) return multi_line ? write_fast_multi_line() : write_fast();
+    if (record_.matches.empty()) {
+      // Only the matched parts are printed, and a matched event without
+      // any has none.
+      if (!record_.is_context && sink_.printer().config().only_matching) return {};
+      return multi_line ? write_fast_multi_line() : write_fast();
+    }
     return multi_line ? write_slow_multi_line() : write_slow_single_line();
   }
 

@@ -2,8 +2,9 @@
 // and line-per-match output, replacements, over-long lines, trimming and the
 // multi-line layouts, as exact bytes through an ANSI writer (match colour
 // sequences shown as "<" and ">") and through a plain one; and the
-// re-search itself: its window, its empty-match rules, its stop at the
-// event's end and the replacement buffer.
+// re-search itself: its window (the line on its own in single-line mode),
+// its empty-match rules, its stop at the event's end (a final line without
+// terminator keeps the match at its end) and the replacement buffer.
 #include "printer/standard.h"
 
 #include <gtest/gtest.h>
@@ -314,13 +315,125 @@ TEST(StandardMatches, RecordedPositions) {
   EXPECT_EQ(failed.error().display(), "engine gave up");
 }
 
+TEST(StandardMatches, AFinalLineWithoutTerminatorHasTheSameMatches) {
+  // The match at the end of the input's last line counts whether or not a
+  // terminator follows, in single- and multi-line mode, in the positions
+  // and in the replacement.
+  struct Case {
+    const char* name;
+    bool byte_run;  // runs of 'a'; otherwise the empty literal
+    std::string line;
+    std::vector<MatchRange> expected;
+    std::string replaced;
+  };
+  const std::vector<Case> cases = {
+      {"runs of a, none in the line", true, "xb", {MatchRange(0, 0), MatchRange(1, 1), MatchRange(2, 2)},
+       "[]x[]b[]"},
+      {"the empty pattern", false, "ab", {MatchRange(0, 0), MatchRange(1, 1), MatchRange(2, 2)}, "[]a[]b[]"},
+      {"a run up to the end: the empty match after it stays skipped", true, "ba",
+       {MatchRange(0, 0), MatchRange(1, 2)}, "[]b[a]"},
+  };
+  const ByteRunMatcher runs('a');
+  const LiteralMatcher empty = LiteralMatcher::of({""});
+  for (const Case& c : cases) {
+    for (const bool multi_line : {false, true}) {
+      for (const std::string& text : {c.line, c.line + "\n"}) {
+        const auto searcher = searcher_for(multi_line, LineTerminator());
+        std::vector<MatchRange> got;
+        ReplacementBuffer<ByteRunMatcher> run_buffer;
+        ReplacementBuffer<LiteralMatcher> empty_buffer;
+        std::string replaced;
+        if (c.byte_run) {
+          ASSERT_TRUE(find_match_positions(searcher, runs, text, 0, text.size(), got).ok());
+          ASSERT_TRUE(run_buffer.replace_in_range(searcher, runs, text, 0, text.size(), "[$0]").ok());
+          replaced = std::string(run_buffer.result()->bytes);
+        } else {
+          ASSERT_TRUE(find_match_positions(searcher, empty, text, 0, text.size(), got).ok());
+          ASSERT_TRUE(empty_buffer.replace_in_range(searcher, empty, text, 0, text.size(), "[$0]").ok());
+          replaced = std::string(empty_buffer.result()->bytes);
+        }
+        std::string described;
+        for (const MatchRange& m : got) described += m.debug() + " ";
+        EXPECT_EQ(got, c.expected) << c.name << " over " << shown(text) << (multi_line ? " (multi-line)" : "")
+                                   << ": got " << described;
+        // Where multi-line search is in effect (runs of a never match the
+        // terminator, so they are searched line by line) the replaced bytes
+        // keep the event's terminator.
+        const bool keeps_terminator = multi_line && !c.byte_run && text != c.line;
+        const std::string want = keeps_terminator ? c.replaced + "\n" : c.replaced;
+        EXPECT_EQ(replaced, want) << c.name << " over " << shown(text) << (multi_line ? " (multi-line)" : "");
+      }
+    }
+  }
+  // A multi-line event that ends with its terminator at the buffer's end
+  // does not take the empty match after it.
+  std::vector<MatchRange> got;
+  ASSERT_TRUE(find_match_positions(multi_line_searcher(), empty, std::string_view("b\n"), 0, 2, got).ok());
+  EXPECT_EQ(got, (std::vector<MatchRange>{MatchRange(0, 0), MatchRange(1, 1)}));
+  // Nor does an event that ends before the buffer does.
+  ASSERT_TRUE(find_match_positions(multi_line_searcher(), empty, std::string_view("bb"), 0, 1, got).ok());
+  EXPECT_EQ(got, (std::vector<MatchRange>{MatchRange(0, 0)}));
+}
+
+TEST(StandardMatches, OnlyMatchingPrintsNothingForAnEventWithoutMatches) {
+  // A matched event that holds no match (an inverted search's line) has
+  // no matched part to print; a context line is still printed whole.
+  const LiteralMatcher matcher = LiteralMatcher::of({"foo"});
+  const auto searcher = make_searcher(lines_config(true));
+  auto printer = StandardPrinterBuilder().set_only_matching(true).build(PrintBuffer::plain());
+  auto sink = printer.sink_with_path(matcher, "p");
+  const std::string text = "bar\nbaz";
+  ASSERT_TRUE(sink.begin(searcher).value());
+  ASSERT_TRUE(sink.matched(searcher, testing::matched_at(text, 0, 4, std::uint64_t{1})).value());
+  ASSERT_TRUE(sink.matched(searcher, testing::matched_at(text, 4, 3, std::uint64_t{2})).value());
+  EXPECT_EQ(printer.writer().inner().text(), "");
+}
+
+TEST(StandardMatches, TheReSearchSeesTheLineAsTheSearcherDid) {
+  // In single-line mode the searcher matched the line on its own, so an
+  // anchor at the line's start holds there although the byte before it is
+  // a NUL terminator, not the line byte the anchor looks for.
+  const LiteralMatcher anchored({LiteralAlternative{"bar", true, ""}});
+  const std::string text = std::string("x\0bar\0", 6);
+  const auto searcher = searcher_for(false, LineTerminator::byte(0));
+  std::vector<MatchRange> got;
+  ASSERT_TRUE(find_match_positions(searcher, anchored, text, 2, 6, got).ok());
+  EXPECT_EQ(got, (std::vector<MatchRange>{MatchRange(0, 3)}));
+  ReplacementBuffer<LiteralMatcher> buffer;
+  ASSERT_TRUE(buffer.replace_in_range(searcher, anchored, text, 2, 6, "[$0]").ok());
+  ASSERT_TRUE(buffer.result().has_value());
+  EXPECT_EQ(buffer.result()->bytes, "[bar]");
+  // In multi-line mode the matcher sees the buffer, as the searcher did.
+  const std::string lines = "x\nbar\nxbar\n";
+  ASSERT_TRUE(find_match_positions(multi_line_searcher(), anchored, lines, 2, 6, got).ok());
+  EXPECT_EQ(got, (std::vector<MatchRange>{MatchRange(0, 3)}));
+  ASSERT_TRUE(find_match_positions(multi_line_searcher(), anchored, lines, 6, 11, got).ok());
+  EXPECT_EQ(got, (std::vector<MatchRange>{}));
+}
+
 TEST(StandardMatches, SearchWindow) {
   const std::string bytes = "line\r\n" + std::string(200, 'z');
   const LiteralMatcher x = LiteralMatcher::of({"x"});
-  EXPECT_EQ(search_window(searcher_for(false, LineTerminator::crlf()), x, bytes, 0, 6), "line");
-  EXPECT_EQ(search_window(single_line_searcher(), x, bytes, 0, 6), "line\r");
-  EXPECT_EQ(search_window(multi_line_searcher(), x, bytes, 0, 6).size(), 6u + kLookAheadLimit);
-  EXPECT_EQ(search_window(multi_line_searcher(), x, bytes, 0, 100).size(), bytes.size());
+  EXPECT_EQ(event_window(searcher_for(false, LineTerminator::crlf()), x, bytes, 0, 6).haystack, "line");
+  EXPECT_EQ(event_window(single_line_searcher(), x, bytes, 0, 6).haystack, "line\r");
+  EXPECT_EQ(event_window(multi_line_searcher(), x, bytes, 0, 6).haystack.size(), 6u + kLookAheadLimit);
+  EXPECT_EQ(event_window(multi_line_searcher(), x, bytes, 0, 100).haystack.size(), bytes.size());
+  // A single-line event is searched on its own; a multi-line one at its own
+  // offsets in the buffer.
+  const std::string two = "ab\ncd\n";
+  const EventWindow single = event_window(single_line_searcher(), x, two, 3, 6);
+  EXPECT_EQ(single.haystack, "cd");
+  EXPECT_EQ(single.start, 0u);
+  EXPECT_EQ(single.end, 3u);
+  EXPECT_FALSE(single.takes_match_at_end);
+  const EventWindow multi = event_window(multi_line_searcher(), x, two, 3, 6);
+  EXPECT_EQ(multi.haystack, two);
+  EXPECT_EQ(multi.start, 3u);
+  EXPECT_EQ(multi.end, 6u);
+  EXPECT_FALSE(multi.takes_match_at_end);
+  // An unterminated last line takes the match at its end.
+  EXPECT_TRUE(event_window(single_line_searcher(), x, std::string_view("ab\ncd"), 3, 5).takes_match_at_end);
+  EXPECT_TRUE(event_window(multi_line_searcher(), x, std::string_view("ab\ncd"), 0, 5).takes_match_at_end);
 }
 
 TEST(StandardMatches, ReplacementBuffer) {

@@ -16,7 +16,6 @@
 // standard printer. A sink borrows its printer; both belong to one thread.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +34,7 @@
 #include "printer/counting_writer.h"
 #include "printer/hyperlink.h"
 #include "printer/hyperlink_writer.h"
+#include "printer/match_collection.h"
 #include "printer/printable_path.h"
 #include "printer/search_stats.h"
 #include "printer/sink_support.h"
@@ -222,8 +222,7 @@ class SummaryFileSink {
     if (!stats_ && !counts_matches) {
       ++match_count_;
     } else {
-      auto counted = count_matches(lines.buffer, matcher::MatchRange(lines.range_start, lines.range_end), terminator,
-                                  multi_line);
+      auto counted = count_matches(searcher, lines.buffer, matcher::MatchRange(lines.range_start, lines.range_end));
       if (!counted.ok()) return std::move(counted).take_error();
       const std::uint64_t found = counted.value();
       match_count_ += counts_matches ? found : 1;
@@ -321,32 +320,15 @@ class SummaryFileSink {
   }
 
  private:
-  // The matches that start inside `range` of `buffer`, searched in a window
-  // that reaches 128 bytes past the range in multi-line matching and ends
-  // before the range's final terminator otherwise.
-  platform::Result<std::uint64_t, platform::IoError> count_matches(std::string_view buffer,
-                                                                  matcher::MatchRange range,
-                                                                  matcher::LineTerminator terminator,
-                                                                  bool multi_line) const {
-    std::size_t window_end;
-    const auto range_start = static_cast<std::size_t>(range.start());
-    const auto range_end = static_cast<std::size_t>(range.end());
-    if (multi_line) {
-      window_end = std::min(buffer.size(), range_end + 128);
-    } else {
-      window_end = range_end;
-      if (window_end > range_start && static_cast<std::uint8_t>(buffer[window_end - 1]) == terminator.as_byte()) {
-        --window_end;
-        if (terminator.is_crlf() && window_end > range_start && buffer[window_end - 1] == '\r') --window_end;
-      }
-    }
+  // The number of matches that start inside `range` of `buffer`
+  // (for_each_event_match).
+  template <typename Searcher>
+  platform::Result<std::uint64_t, platform::IoError> count_matches(const Searcher& searcher, std::string_view buffer,
+                                                                  matcher::MatchRange range) const {
     std::uint64_t count = 0;
-    auto searched = matcher_->find_iter_at(buffer.substr(0, window_end), range_start, [&](matcher::MatchRange m) {
-      if (m.start() >= range.end()) return false;
-      ++count;
-      return true;
-    });
-    if (!searched.ok()) return platform::make_err(searcher::SinkError::error_message(searched.error()));
+    auto searched = for_each_event_match(searcher, *matcher_, buffer, static_cast<std::size_t>(range.start()),
+                                         static_cast<std::size_t>(range.end()), [&](matcher::MatchRange) { ++count; });
+    if (!searched.ok()) return std::move(searched).take_error();
     return count;
   }
 

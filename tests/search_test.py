@@ -159,6 +159,234 @@ def test_grep_oracle():
             fixture.close()
 
 
+# Matches at the edges of lines: patterns that end in an empty match ($, \b,
+# x*, (|a)) over files with and without a final newline, one of them far
+# longer than a read buffer. GNU grep holds the lines, counts, file lists
+# and the non-empty matched parts wherever its leftmost-longest matching
+# picks the same matches as ours; for every output mode a brute-force
+# iteration of Python's re holds each line's matches: the leftmost-first
+# match from each place, one character on after an empty match, and an
+# empty match right where the previous one ended skipped.
+
+EDGE_PATTERNS = ["$", r"\b", "x*", "(|a)", "a|$", "z$", r"a\b", "ax*", "b(|a)", "^$"]
+# Where leftmost-first and leftmost-longest matching pick different matches.
+EDGE_FIRST_ONLY = {"(|a)", "b(|a)"}
+EDGE_TEXTS = {
+    "one": "xyz",
+    "two": "ab\nxyz",
+    "mix": "a b\n\nxa ax\nb\u00e9 ax\nbax",
+    "big": "".join(f"row {i} xa\n" if i % 5 else "\n" for i in range(7000)) + "xyz ba",
+}
+
+
+def edge_files():
+    files = {}
+    for name, text in EDGE_TEXTS.items():
+        files[f"{name}.txt"] = text
+        files[f"{name}_nl.txt"] = text + "\n"
+    return files
+
+
+def iterated_matches(compiled, line):
+    """The byte spans of our matches in `line` (text without terminator) of
+    the compiled Python pattern."""
+    spans = []
+    at = 0
+    last_end = None
+    while at <= len(line):
+        m = compiled.search(line, at)
+        if m is None:
+            break
+        start, end = m.span()
+        if start == end:
+            at = end + 1
+            if last_end == end:
+                continue
+        else:
+            at = end
+        last_end = end
+        if line.isascii():
+            spans.append((start, end))
+        else:
+            spans.append((len(line[:start].encode()), len(line[:end].encode())))
+    return spans
+
+
+def expected_outputs(pattern, files, names):
+    """What each output mode prints for `pattern` over the files `names`,
+    searched in that order with their paths shown."""
+    import re
+    compiled = re.compile(pattern)
+    counts, replaced, vimgrep, colored, submatches = [], [], [], [], []
+    for path in names:
+        text = files[path]
+        lines = text.split("\n")
+        if text.endswith("\n"):
+            lines.pop()
+        count_matches = 0
+        for number, line in enumerate(lines, 1):
+            spans = iterated_matches(compiled, line)
+            if not spans:
+                continue
+            raw = line.encode()
+            count_matches += len(spans)
+            out, last = b"", 0
+            for start, end in spans:
+                out += raw[last:start] + b"@"
+                last = end
+            replaced.append(f"{path}:".encode() + out + raw[last:])
+            vimgrep += [f"{path}:{number}:{start + 1}:".encode() + raw for start, _ in spans]
+            runs = []
+            for start, end in spans:
+                if start == end:
+                    continue
+                if runs and runs[-1][1] == start:
+                    runs[-1] = (runs[-1][0], end)
+                else:
+                    runs.append((start, end))
+            colored.append(runs)
+            submatches.append([(raw[start:end].decode(), start, end) for start, end in spans])
+        if count_matches:
+            counts.append(f"{path}:{count_matches}".encode())
+    return {"counts": counts, "replaced": replaced, "vimgrep": vimgrep, "colored": colored,
+            "submatches": submatches}
+
+
+def colored_runs(line):
+    """The byte spans of `line` written in colour, and the line without colour."""
+    import re
+    plain, runs, inside = b"", [], False
+    for piece in re.split(rb"(\x1b\[[0-9;]*m)", line):
+        if piece.startswith(b"\x1b["):
+            inside = piece != b"\x1b[0m"
+        elif piece:
+            if inside:
+                runs.append((len(plain), len(plain) + len(piece)))
+            plain += piece
+    merged = []
+    for start, end in runs:
+        if merged and merged[-1][1] == start:
+            merged[-1] = (merged[-1][0], end)
+        else:
+            merged.append((start, end))
+    return plain, merged
+
+
+def json_submatches(out):
+    import json
+    found = []
+    for line in out.splitlines():
+        message = json.loads(line)
+        if message["type"] == "match":
+            found.append([(s["match"].get("text"), s["start"], s["end"]) for s in message["data"]["submatches"]])
+    return found
+
+
+def test_edge_shapes():
+    files = edge_files()
+    fixture = Fixture(files)
+    names = sorted(files)
+    try:
+        for pattern in EDGE_PATTERNS:
+            for zk_mode, grep_mode in ((["-n"], ["-n"]), (["-c", "--include-zero"], ["-c"]), (["-l"], ["-l"]),
+                                       (["--files-without-match"], ["-L"])):
+                status, out, err = fixture.zk("-j1", *zk_mode, pattern, *names)
+                grep = subprocess.run(["grep", "-E", *grep_mode, pattern, *names], cwd=fixture.dir,
+                                      capture_output=True)
+                check(f"edge shapes {' '.join(zk_mode)} {pattern!r}", (sorted_lines(grep.stdout), b""),
+                      (sorted_lines(out), err))
+            if pattern not in EDGE_FIRST_ONLY:
+                status, out, err = fixture.zk("-j1", "-o", "-n", "-b", pattern, *names)
+                grep = subprocess.run(["grep", "-E", "-o", "-n", "-b", pattern, *names], cwd=fixture.dir,
+                                      capture_output=True)
+                check(f"edge shapes -o -n -b {pattern!r}", (sorted_lines(grep.stdout), grep.returncode, b""),
+                      (sorted_lines(out), status, err))
+                # The long file through a read buffer, from standard input.
+                grep = subprocess.run(["grep", "-E", "-o", "-b", pattern], input=files["big.txt"].encode(),
+                                      capture_output=True)
+                check(f"edge shapes -o -b {pattern!r} from standard input", (grep.stdout, b""),
+                      fixture.zk("-o", "-b", pattern, stdin=files["big.txt"].encode())[1:])
+            want = expected_outputs(pattern, files, names)
+            what = f"edge shapes {pattern!r}"
+            for source in (names, ["--no-mmap", *names]):
+                status, out, err = fixture.zk("-j1", "--count-matches", pattern, *source)
+                check(f"{what}: --count-matches {source[0]}", want["counts"], out.splitlines())
+            status, out, err = fixture.zk("-j1", "-r", "@", pattern, *names)
+            check(f"{what}: -r", want["replaced"], out.splitlines())
+            status, out, err = fixture.zk("-j1", "--vimgrep", pattern, *names)
+            check(f"{what}: --vimgrep", want["vimgrep"], out.splitlines())
+            status, out, err = fixture.zk("-j1", "--json", pattern, *names)
+            check(f"{what}: --json submatches", want["submatches"], json_submatches(out))
+            status, out, err = fixture.zk("-j1", "--color=always", "--colors", "match:fg:red", "-I", "-N", pattern,
+                                          *names)
+            check(f"{what}: colours", want["colored"], [colored_runs(line)[1] for line in out.splitlines()])
+            # Only the non-empty matched parts, each on its own line.
+            status, out, err = fixture.zk("-j1", "-o", "-I", pattern, *names)
+            parts = [m[0].encode() for line in want["submatches"] for m in line if m[1] != m[2]]
+            check(f"{what}: -o", parts, out.splitlines())
+    finally:
+        fixture.close()
+
+
+# Every output mode must agree with the line count: on random haystacks and
+# patterns (haystack anchors, empty matches, characters of several bytes,
+# multi-line patterns among them), each line -c counts holds at least one
+# match in --json, -r and --vimgrep, and --count-matches, the submatches,
+# the replacements, the --vimgrep lines and the -o lines all count the same
+# matches.
+
+AGREE_ATOMS = ["a", "b", "x*", "$", "^", r"\b", "(|a)", "[ab]", ".", "\u00e9", r"\A", r"\z", "(?-m)^", "(?-m)$",
+               "", "a|$", "\u65e5?"]
+AGREE_PIECES = ["a", "b", "x", " ", "\u00e9", "\u65e5", "ab", "xa"]
+
+
+def random_pattern(rng):
+    parts = [rng.choice(AGREE_ATOMS) for _ in range(rng.randint(1, 3))]
+    if rng.random() < 0.3:
+        return "|".join(parts)
+    return "".join(parts)
+
+
+def test_output_modes_agree():
+    rng = random.Random(5501)
+    fixture = Fixture({})
+    try:
+        for n in range(40):
+            lines = ["".join(rng.choice(AGREE_PIECES) for _ in range(rng.randint(0, 6)))
+                     for _ in range(rng.randint(1, 6))]
+            text = ("\n".join(lines) + ("\n" if rng.random() < 0.5 else "")).encode()
+            multi_line = ["-U"] if n % 4 == 3 else []
+            pattern = random_pattern(rng) + (r"\n?" if multi_line and rng.random() < 0.5 else "")
+            what = f"modes agree {multi_line} {pattern!r} over {text!r}"
+            status, out, err = fixture.zk(*multi_line, "-c", pattern, stdin=text)
+            if err:
+                check(f"{what}: -c error", b"", err)
+                continue
+            counted = int(out) if out else 0
+            status, out, err = fixture.zk(*multi_line, "--json", pattern, stdin=text)
+            submatches = json_submatches(out)
+            check(f"{what}: every --json match has a submatch", [], [s for s in submatches if not s])
+            total = sum(len(s) for s in submatches)
+            if not multi_line:
+                check(f"{what}: --json messages against -c", counted, len(submatches))
+            status, out, err = fixture.zk(*multi_line, "--count-matches", pattern, stdin=text)
+            check(f"{what}: --count-matches against the submatches", total, int(out) if out else 0)
+            status, out, err = fixture.zk(*multi_line, "-r", "@", pattern, stdin=text)
+            check(f"{what}: -r marks every match", total, out.count(b"@"))
+            if not multi_line:
+                check(f"{what}: -r lines without a mark", [], [line for line in out.splitlines() if b"@" not in line])
+                check(f"{what}: -r lines against -c", counted, len(out.splitlines()))
+            status, out, err = fixture.zk(*multi_line, "--vimgrep", pattern, stdin=text)
+            if not multi_line:
+                check(f"{what}: --vimgrep lines against the submatches", total, len(out.splitlines()))
+            status, out, err = fixture.zk(*multi_line, "-o", pattern, stdin=text)
+            non_empty = sum(1 for s in submatches for m in s if m[1] != m[2])
+            if not multi_line:
+                check(f"{what}: -o lines against the non-empty submatches", non_empty, len(out.splitlines()))
+    finally:
+        fixture.close()
+
+
 # Patterns that match nearly every line, which the searcher answers without
 # running the regex on each line, against grep's counts and lines: empty
 # lines, CRLF lines, a last line without a terminator, and a file longer
@@ -562,9 +790,10 @@ def test_files():
 def main():
     global ZK
     ZK = os.path.abspath(sys.argv[1])
-    tests = [test_grep_oracle, test_every_line_counts, test_line_runs, test_pattern_files, test_exit_statuses,
-             test_binary_rule, test_nothing_searched, test_preprocessor, test_decompression, test_broken_pipe_and_full_disk,
-             test_listing_into_a_closed_pipe, test_own_output_file, test_fifo, test_files]
+    tests = [test_grep_oracle, test_edge_shapes, test_output_modes_agree, test_every_line_counts, test_line_runs,
+             test_pattern_files, test_exit_statuses, test_binary_rule, test_nothing_searched, test_preprocessor,
+             test_decompression, test_broken_pipe_and_full_disk, test_listing_into_a_closed_pipe, test_own_output_file,
+             test_fifo, test_files]
     for test in tests:
         before = len(FAILURES)
         try:
