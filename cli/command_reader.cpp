@@ -2,6 +2,7 @@
 // drains, the close that decides a child's failure, and the error displays.
 #include "cli/command_reader.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +18,10 @@ namespace {
 constexpr std::string_view kDashes =
     "-------------------------------------------------------------------------------";
 static_assert(kDashes.size() == 79);
+
+// How long a child closed before its output ended has, after SIGTERM, to
+// end before it is killed.
+constexpr std::chrono::milliseconds kEndGrace{200};
 
 // The draining thread's work: standard error to its end.
 platform::Result<std::string, platform::IoError> drain(platform::PipeReader& pipe) {
@@ -94,6 +99,7 @@ platform::Result<CommandReader, CommandError> CommandReaderBuilder::spawn(const 
   platform::Result<platform::ChildProcess, platform::IoError> started = platform::spawn_piped(command);
   if (!started.ok()) return platform::make_err(CommandError(std::move(started).error()));
   CommandReader reader;
+  reader.wait_on_close_ = wait_on_close_;
   reader.child_ = std::move(started).value();
   platform::PipeReader stderr_pipe = std::move(reader.child_.stderr_pipe);
   if (!read_stderr_async_) {
@@ -126,6 +132,7 @@ CommandReader& CommandReader::operator=(CommandReader&& other) noexcept {
     stderr_bytes_ = std::move(other.stderr_bytes_);
     stderr_error_ = std::move(other.stderr_error_);
     at_eof_ = other.at_eof_;
+    wait_on_close_ = other.wait_on_close_;
   }
   return *this;
 }
@@ -171,6 +178,7 @@ platform::Result<std::size_t, platform::IoError> CommandReader::read(std::span<c
       drained_ ? child_.stdout_pipe.read(buffer) : read_watching_stderr(buffer);
   if (!n.ok() || n.value() > 0) return n;
   at_eof_ = true;
+  if (wait_on_close_) return std::size_t{0};
   if (platform::Result<void, platform::IoError> closed = close(); !closed.ok()) {
     return std::move(closed).take_error();
   }
@@ -180,6 +188,17 @@ platform::Result<std::size_t, platform::IoError> CommandReader::read(std::span<c
 platform::Result<void, platform::IoError> CommandReader::close() {
   if (!child_.stdout_pipe.is_open()) return {};
   child_.stdout_pipe.close();
+  if (!at_eof_) {
+    // Closed before its output ended: nothing more of the child is wanted,
+    // and it may go on for as long as it likes (asleep, or writing into the
+    // closed pipe with SIGPIPE ignored), so it is ended rather than waited
+    // for. How it took that is no failure.
+    stderr_pipe_.close();
+    platform::Result<platform::ExitStatus, platform::IoError> ended = child_.terminate(kEndGrace);
+    release_drainer();
+    if (!ended.ok()) return std::move(ended).take_error();
+    return {};
+  }
   // Without a draining thread the rest of standard error is read now, so the
   // child can never wait on a full pipe while we wait for it.
   while (stderr_pipe_.is_open()) take_stderr_chunk();
@@ -188,9 +207,7 @@ platform::Result<void, platform::IoError> CommandReader::close() {
     release_drainer();
     return std::move(status).take_error();
   }
-  // A reader closed before its output ended stopped the child early; how
-  // the child took that (often a death by the closed pipe) is no failure.
-  if (status.value().success() || !at_eof_) {
+  if (status.value().success()) {
     release_drainer();
     return {};
   }

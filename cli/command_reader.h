@@ -1,13 +1,14 @@
 // Another program's standard output read like a file.
 //
 // A `CommandReader` starts a child with its standard output and standard
-// error piped. The caller reads standard output; when it ends, or when the
-// caller closes the reader, the reader waits for the child and decides
-// whether the run failed: a child whose output was read to the end and that
-// exited other than 0 (a death by signal included) fails with what it wrote
-// to standard error. A reader closed before the output ended succeeds
-// whatever the child does afterwards, since the child then typically dies of
-// the closed pipe.
+// error piped. The caller reads standard output; when it ends (or, if the
+// builder says so, when the caller then closes the reader), the reader
+// waits for the child and decides whether the run failed: a child whose
+// output was read to the end and that exited other than 0 (a death by signal
+// included) fails with what it wrote to standard error. A reader closed
+// before the output ended ends the child instead (SIGTERM, then SIGKILL
+// after a short grace), reaps it and succeeds whatever the child did, so a
+// child that sleeps or ignores the closed pipe never holds the caller.
 //
 // Standard error is always drained while the child runs, so a child that
 // writes much of it never waits on a full pipe: by a thread of its own with
@@ -89,6 +90,17 @@ class CommandReaderBuilder {
   }
   bool reads_stderr_async() const { return read_stderr_async_; }
 
+  // With `yes`, the read that meets the end of standard output only returns
+  // 0: the wait for the child and the judgement of its end are left to
+  // `close`, which the caller must then call, so that it can first write
+  // out what it made of the output. Otherwise (the default) that read
+  // closes the reader and fails with the close's error.
+  CommandReaderBuilder& wait_on_close(bool yes) {
+    wait_on_close_ = yes;
+    return *this;
+  }
+  bool waits_on_close() const { return wait_on_close_; }
+
   // Starts `command` with standard output and standard error piped and its
   // standard input as the command says. A start failure (program missing,
   // not executable, ...) is an Io error and leaves nothing running.
@@ -96,6 +108,7 @@ class CommandReaderBuilder {
 
  private:
   bool read_stderr_async_ = false;
+  bool wait_on_close_ = false;
 };
 
 class CommandReader {
@@ -113,11 +126,13 @@ class CommandReader {
   ~CommandReader();
 
   // Some bytes of the child's standard output. At its end the reader closes,
-  // and a failed close is this read's error; after the close, 0.
+  // and a failed close is this read's error, unless the builder left the
+  // wait to `close`; after the close, 0.
   platform::Result<std::size_t, platform::IoError> read(std::span<char> buffer);
 
-  // Closes standard output and waits for the child. Succeeds when the child
-  // exited with 0, or when the reader was closed before the output ended.
+  // Closes standard output and waits for the child, or, when the output
+  // has not ended, ends and reaps it. Succeeds when the child exited with 0,
+  // or when the reader was closed before the output ended.
   // Otherwise fails with an I/O error of kind Other carrying the CommandError
   // of the child's standard error, or with the I/O error met while waiting
   // or reading standard error. A second close does nothing and succeeds.
@@ -152,6 +167,7 @@ class CommandReader {
   std::string stderr_bytes_;
   std::optional<platform::IoError> stderr_error_;
   bool at_eof_ = false;
+  bool wait_on_close_ = false;
 };
 
 static_assert(platform::ByteReader<CommandReader>);

@@ -1,6 +1,7 @@
 // Command readers over small `sh` children, with standard error drained by
 // a thread and by the reader itself: exit codes and what the failure shows,
-// early and double closes, the warning of a dropped reader, children that
+// early and double closes (which end children that would run on), a wait
+// left to the close, the warning of a dropped reader, children that
 // write a megabyte to standard error, and readers on two threads that each
 // see the end of their own child's output. A hang is a failure through the
 // test's time-out; no time is asserted.
@@ -140,6 +141,10 @@ TEST(CommandReader, EarlyCloseSucceedsWhateverTheChildDoes) {
       "trap '' PIPE; while echo y; do :; done; echo 'write error: Broken pipe' >&2; exit 1",
       // Nothing more to write, then a failure with nothing on standard error.
       "head -c 100000 /dev/zero; exit 3",
+      // Output, then a long sleep: ended by SIGTERM, not waited for.
+      "echo y; sleep 60",
+      // Deaf to both the closed pipe and SIGTERM: ended by SIGKILL.
+      "trap '' PIPE TERM; while :; do echo y; done",
   };
   for (bool async : {true, false}) {
     for (const char* script : scripts) {
@@ -161,6 +166,26 @@ TEST(CommandReader, EarlyCloseSucceedsWhateverTheChildDoes) {
         ASSERT_TRUE(reader.read(buffer).ok()) << script;
       }
       EXPECT_EQ(sink.take(), std::vector<std::string>{}) << script << " async=" << async;
+    }
+  }
+}
+
+TEST(CommandReader, WaitOnCloseLeavesTheJudgementToTheClose) {
+  for (bool async : {true, false}) {
+    for (const char* script : {"echo out; echo word >&2; exit 1", "echo out"}) {
+      const bool fails = std::string_view(script).find("exit 1") != std::string_view::npos;
+      auto spawned = CommandReaderBuilder().read_stderr_async(async).wait_on_close(true).spawn(shell(script));
+      ASSERT_TRUE(spawned.ok());
+      CommandReader reader = std::move(spawned).value();
+      const Drained drained = read_to_end(reader);
+      EXPECT_EQ(drained.out, "out\n") << script;
+      EXPECT_FALSE(drained.error.has_value()) << script << ": the end of the output is no failure yet";
+      auto closed = reader.close();
+      ASSERT_EQ(closed.ok(), !fails) << script << " async=" << async;
+      if (fails) {
+        EXPECT_EQ(closed.error().display(), "\n" + dashes() + "\nword\n" + dashes()) << script;
+      }
+      EXPECT_TRUE(reader.close().ok()) << script;
     }
   }
 }

@@ -1,6 +1,7 @@
 // The parallel search's twelve steps, its visitor factory and the visitor.
 #include "core/search_parallel.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,10 +30,18 @@ ignore::WalkDecision SearchVisitorClosure::call_mut(ignore::WalkResult result) {
   searched_.store(true);
   printer::PrintBuffer& buffer = worker_.printer().writer();
   buffer.clear();
-  auto searched = worker_.search_into_buffer(*haystack);
+  // A child's output is printed as soon as it has been searched, before the
+  // child is waited for; the buffer is then empty and prints nothing below.
+  std::optional<platform::Result<void, platform::IoError>> printed_early;
+  auto searched = worker_.search_into_buffer(*haystack, [&] {
+    printed_early = writer_.print(buffer);
+    buffer.clear();
+  });
+  const bool pipe_broke_early = printed_early && !printed_early->ok() &&
+                                printed_early->error().kind() == platform::IoErrorKind::BrokenPipe;
   if (!searched.ok()) {
     report_haystack_error(*haystack, searched.error());
-    return ignore::WalkDecision::Continue;
+    return pipe_broke_early ? ignore::WalkDecision::Quit : ignore::WalkDecision::Continue;
   }
   const SearchResult& outcome = searched.value();
   if (outcome.has_match) matched_.store(true);
@@ -41,7 +50,7 @@ ignore::WalkDecision SearchVisitorClosure::call_mut(ignore::WalkResult result) {
     const std::lock_guard<std::mutex> lock(stats_->mutex);
     stats_->total.add(*outcome.stats);
   }
-  auto printed = writer_.print(buffer);
+  auto printed = printed_early ? std::move(*printed_early) : writer_.print(buffer);
   if (!printed.ok()) {
     if (printed.error().kind() == platform::IoErrorKind::BrokenPipe) return ignore::WalkDecision::Quit;
     // Any other failure of standard output (a full disk, a closed

@@ -5,8 +5,10 @@
 namespace zk::core {
 
 SearchWorkerBuilder::SearchWorkerBuilder() : decompression_builder_(cli::DecompressionReaderBuilder::with_default_rules()) {
-  command_builder_.read_stderr_async(true);
-  decompression_builder_.command_builder().read_stderr_async(true);
+  // The worker closes every child itself, once what its output gave is
+  // written out: the wait for a child read to its end comes after that.
+  command_builder_.read_stderr_async(true).wait_on_close(true);
+  decompression_builder_.command_builder().read_stderr_async(true).wait_on_close(true);
 }
 
 platform::Result<void, cli::CommandError> SearchWorkerBuilder::set_preprocessor(

@@ -192,17 +192,27 @@ class SearchWorker {
   SearchWorker& operator=(SearchWorker&&) noexcept = default;
 
   // Searches `haystack` into the print buffer, which the caller empties
-  // before and prints after.
+  // before and prints after. When the input is a child's output, the search
+  // calls `print_found` once the buffer holds all of the haystack's output
+  // and before the child is waited for or ended, so that what was found is
+  // not held back by a child that lingers.
+  template <SearchableHaystack H, std::invocable F>
+    requires std::same_as<W, printer::PrintBuffer>
+  Result search_into_buffer(const H& haystack, F&& print_found) {
+    return search(haystack, print_found);
+  }
   template <SearchableHaystack H>
     requires std::same_as<W, printer::PrintBuffer>
   Result search_into_buffer(const H& haystack) {
-    return search(haystack);
+    return search_into_buffer(haystack, [] {});
   }
-  // Searches `haystack` straight to the standard output stream.
+  // Searches `haystack` straight to the standard output stream, which is
+  // flushed before a child whose output was searched is waited for.
   template <SearchableHaystack H>
     requires std::same_as<W, printer::StdoutStream>
   Result search_to_stdout(const H& haystack) {
-    return search(haystack);
+    const auto nothing_more = [] {};
+    return search(haystack, nothing_more);
   }
 
   // A worker with the same settings, a matcher sharing the compiled regex
@@ -258,8 +268,8 @@ class SearchWorker {
         command_builder_(other.command_builder_),
         decompression_builder_(other.decompression_builder_) {}
 
-  template <SearchableHaystack H>
-  Result search(const H& haystack) {
+  template <SearchableHaystack H, typename F>
+  Result search(const H& haystack, F& print_found) {
     failed_search_had_match_ = false;
     const bool is_stdin = haystack.is_stdin();
     const bool is_explicit = haystack.is_explicit();
@@ -277,9 +287,11 @@ class SearchWorker {
       return search_reader(reader, path);
     }
     if (preprocessor_ && (preprocessor_globs_.is_empty() || !preprocessor_globs_.matched_file(path).is_ignore())) {
-      return search_preprocessed(path);
+      return search_preprocessed(path, print_found);
     }
-    if (search_zip_ && decompression_builder_.matcher().matches_path(path)) return search_decompressed(path);
+    if (search_zip_ && decompression_builder_.matcher().matches_path(path)) {
+      return search_decompressed(path, print_found);
+    }
     return printer_.visit([&](auto& chosen) -> Result {
       return printer::search_path_with_printer(matcher_, searcher_, chosen, path, &failed_search_had_match_);
     });
@@ -311,9 +323,23 @@ class SearchWorker {
     });
   }
 
+  // Writes out what the search of a child's output found, before the
+  // child is waited for: the standard output stream flushes, a print buffer
+  // goes to the caller's `print_found`.
+  template <typename F>
+  void write_found(F& print_found) {
+    if constexpr (std::same_as<W, printer::StdoutStream>) {
+      // What is not written stays buffered and fails again at the next
+      // write or at the final flush, which report it.
+      (void)printer_.writer().flush();
+    }
+    print_found();
+  }
+
   // The preprocessor's output for `path`: the file is its standard input
   // and the path its one argument ("./" before a path beginning with "-").
-  Result search_preprocessed(std::string_view path) {
+  template <typename F>
+  Result search_preprocessed(std::string_view path, F& print_found) {
     platform::ChildCommand command;
     command.program = *preprocessor_;
     command.arguments.push_back(cli::path_as_argument(path));
@@ -325,19 +351,22 @@ class SearchWorker {
     if (!spawned.ok()) return platform::make_err(preprocessor_not_started(command, spawned.error()));
     cli::CommandReader reader = std::move(spawned).value();
     Result searched = search_reader(reader, path);
+    write_found(print_found);
     auto closed = reader.close();
     if (!searched.ok()) return platform::make_err(preprocessor_failed(command, searched.error()));
-    if (!closed.ok()) return std::move(closed).take_error();
+    if (!closed.ok()) return platform::make_err(preprocessor_failed(command, closed.error()));
     return searched;
   }
 
   // The decompression program's output for `path`, or the file itself when
   // the program does not start.
-  Result search_decompressed(std::string_view path) {
+  template <typename F>
+  Result search_decompressed(std::string_view path, F& print_found) {
     auto built = decompression_builder_.build_for_path(path);
     if (!built.ok()) return platform::make_err(std::move(std::move(built).take_error().error).into_io_error());
     cli::DecompressionReader reader = std::move(built).value();
     Result searched = search_reader(reader, path);
+    write_found(print_found);
     auto closed = reader.close();
     if (!searched.ok()) return searched;
     if (!closed.ok()) return std::move(closed).take_error();

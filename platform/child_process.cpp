@@ -1,4 +1,4 @@
-// Child processes over posix_spawn, pipe2 and waitpid.
+// Child processes over posix_spawn, pipe2, waitpid and kill.
 #include "platform/child_process.h"
 
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,17 @@ class SpawnSetup {
 };
 
 bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// How a child ended, from a status `waitpid` filled in.
+ExitStatus exit_status_of(int status) {
+  ExitStatus exit;
+  if (WIFEXITED(status)) {
+    exit.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    exit.signal = WTERMSIG(status);
+  }
+  return exit;
+}
 
 }  // namespace
 
@@ -145,13 +157,42 @@ Result<ExitStatus, IoError> ChildProcess::wait() {
     if (waited < 0 && errno != EINTR) return make_err(IoError::last_os_error());
   }
   pid = -1;
-  ExitStatus exit;
-  if (WIFEXITED(status)) {
-    exit.code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    exit.signal = WTERMSIG(status);
+  return exit_status_of(status);
+}
+
+Result<ExitStatus, IoError> ChildProcess::terminate(std::chrono::milliseconds grace) {
+  if (pid <= 0) fatal_internal_error("ChildProcess::terminate called without a child to end");
+  int status = 0;
+  const auto reaped = [&]() -> Result<bool, IoError> {
+    for (;;) {
+      const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+      if (waited == pid) return true;
+      if (waited == 0) return false;
+      if (errno != EINTR) return make_err(IoError::last_os_error());
+    }
+  };
+  const auto finished = [&]() -> Result<ExitStatus, IoError> {
+    pid = -1;
+    return exit_status_of(status);
+  };
+  Result<bool, IoError> done = reaped();
+  if (!done.ok()) return std::move(done).take_error();
+  if (done.value()) return finished();
+  // The child is ours and not yet reaped, so its ID cannot have been reused.
+  (void)::kill(pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  // Short pauses first: most children end at once on SIGTERM.
+  long pause_ns = 100'000;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const struct timespec pause = {0, pause_ns};
+    ::nanosleep(&pause, nullptr);
+    pause_ns = pause_ns * 2 > 10'000'000 ? 10'000'000 : pause_ns * 2;
+    done = reaped();
+    if (!done.ok()) return std::move(done).take_error();
+    if (done.value()) return finished();
   }
-  return exit;
+  (void)::kill(pid, SIGKILL);
+  return wait();
 }
 
 Result<ChildProcess, IoError> spawn_piped(const ChildCommand& command) {

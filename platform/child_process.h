@@ -11,6 +11,7 @@
 // before it runs (also those this process inherited without close-on-exec).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -101,6 +102,12 @@ struct ChildProcess {
 
   // Waits for the child to end, retrying on interruption.
   Result<ExitStatus, IoError> wait();
+  // Ends a child whose output is no longer wanted and reaps it: a child
+  // that has already exited is only reaped; otherwise it is sent SIGTERM
+  // and, when it is still running `grace` later, SIGKILL. Takes the place
+  // of `wait`, so a child that ignores SIGPIPE or SIGTERM never holds the
+  // caller for longer than the grace.
+  Result<ExitStatus, IoError> terminate(std::chrono::milliseconds grace);
 };
 
 // Starts `command` with standard output and standard error each sent into a

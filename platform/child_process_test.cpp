@@ -1,16 +1,19 @@
 // Child processes started with `sh`: output and standard error through their
 // pipes, exit codes and deaths by signal, the three kinds of standard input,
 // default signal dispositions whatever this process ignores, descriptors
-// that do not leak into children, and the executable-file test.
+// that do not leak into children, the end of children no longer wanted, and
+// the executable-file test.
 #include "platform/child_process.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,46 @@ TEST(ChildProcess, OnlyTheStandardDescriptorsReachTheChild) {
   EXPECT_EQ(ran.out, "0\n1\n2\n3\n");
   close_descriptor(extra.value().read_end);
   close_descriptor(extra.value().write_end);
+}
+
+TEST(ChildProcess, TerminateEndsAChildWithinItsGrace) {
+  using std::chrono::milliseconds;
+  constexpr milliseconds kGrace{300};
+  struct Row {
+    const char* name;
+    const char* script;
+    std::optional<int> code;
+    std::optional<int> signal;
+    bool outlives_grace;
+  };
+  const Row rows[] = {
+      // Reaped as it is: no signal reaches a child that has exited.
+      {"exited already", "echo ready; exec >&-; exit 3", 3, std::nullopt, false},
+      {"ended by SIGTERM", "echo ready; exec >&-; sleep 30", std::nullopt, SIGTERM, false},
+      {"ignores SIGTERM, ended by SIGKILL", "trap '' TERM; echo ready; exec >&-; while :; do sleep 1; done",
+       std::nullopt, SIGKILL, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto child = spawn_piped(shell(row.script));
+    ASSERT_TRUE(child.ok());
+    std::string out;
+    // The end of the output: the script is past its set-up.
+    ASSERT_TRUE(child.value().stdout_pipe.read_to_end(out).ok());
+    EXPECT_EQ(out, "ready\n");
+    if (row.code) std::this_thread::sleep_for(milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    auto ended = child.value().terminate(kGrace);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(ended.ok()) << ended.error().display();
+    EXPECT_EQ(ended.value().code, row.code) << ended.value().display();
+    EXPECT_EQ(ended.value().signal, row.signal) << ended.value().display();
+    EXPECT_EQ(child.value().pid, -1);
+    if (row.outlives_grace) {
+      EXPECT_GE(took, kGrace);
+    }
+    EXPECT_LT(took, kGrace + milliseconds(5000));
+  }
 }
 
 TEST(ChildProcess, ExecutableFiles) {

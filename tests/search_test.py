@@ -78,15 +78,21 @@ class Fixture:
                                 env=self.env(path), timeout=timeout)
         return result.returncode, result.stdout or b"", result.stderr
 
-    def zk_into_head(self, *args):
-        """(status, stderr) of zk with `args` piped into `head -1`."""
+    def zk_into_head(self, *args, timeout=60):
+        """(status, stderr) of zk with `args` piped into `head -1`; zk is
+        killed and TimeoutExpired raised when it runs longer than `timeout`."""
         zk = subprocess.Popen([ZK, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, cwd=self.dir, env=self.env())
         head = subprocess.Popen(["head", "-1"], stdin=zk.stdout, stdout=subprocess.DEVNULL)
         zk.stdout.close()
-        head.wait(timeout=60)
-        stderr = zk.stderr.read()
-        return zk.wait(timeout=60), stderr
+        head.wait(timeout=timeout)
+        try:
+            _, stderr = zk.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            zk.kill()
+            zk.communicate()
+            raise
+        return zk.returncode, stderr
 
     def close(self):
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -654,6 +660,96 @@ def test_preprocessor():
         fixture.close()
 
 
+def first_line_within(process, seconds):
+    """The first line `process` writes on standard output within `seconds`,
+    or None when none came in time."""
+    got = []
+    reader = threading.Thread(target=lambda: got.append(process.stdout.readline()), daemon=True)
+    reader.start()
+    reader.join(seconds)
+    return got[0] if got else None
+
+
+def test_children_outliving_the_read():
+    """A preprocessor or decompression program that goes on after zk stops
+    reading its output (a -m limit, --quiet, -l, a binary quit, a closed
+    standard output) is ended, not waited for; what was found is written
+    before zk waits on a child read to its end."""
+    fixture = Fixture({"a.txt": "x\n", "b.txt": "x\n", "a.gz": "not really compressed\n"})
+    sleeper = fixture.script("sleeper.sh", "echo needle; echo needle; sleep 60\n")
+    deaf = fixture.script("deaf.sh", "trap '' PIPE; while :; do echo needle; done\n")
+    deafer = fixture.script("deafer.sh", "trap '' PIPE TERM; while :; do echo needle; done\n")
+    # A match, more than a buffer of text, then a NUL byte: a binary quit
+    # after the match.
+    binary = fixture.script("binary.sh", "echo needle; i=0; while [ $i -lt 20000 ]; do echo xxxxxxxx; "
+                                         "i=$((i+1)); done; printf '\\000\\n'; sleep 60\n")
+    pid_file = os.path.join(fixture.tools, "lingering.pid")
+    lingering = fixture.script("lingering.sh", "echo needle\nexec >/dev/null\nsleep 60 &\n"
+                                               f"echo $! > {pid_file}\nwait\nexit 0\n")
+    fake_bin = os.path.join(fixture.tools, "bin")
+    os.makedirs(fake_bin)
+    with open(os.path.join(fake_bin, "gzip"), "w") as f:
+        f.write("#!/bin/sh\necho needle; sleep 60\n")
+    os.chmod(os.path.join(fake_bin, "gzip"), 0o755)
+    try:
+        rows = [
+            ("-m1 over a sleeping preprocessor", ["--pre", sleeper, "-m1", "needle", "a.txt"], (0, b"needle\n", b"")),
+            ("-m1 over a preprocessor deaf to the closed pipe", ["--pre", deaf, "-m1", "needle", "a.txt"],
+             (0, b"needle\n", b"")),
+            ("-m1 over a preprocessor deaf to SIGTERM too", ["--pre", deafer, "-m1", "needle", "a.txt"],
+             (0, b"needle\n", b"")),
+            ("--quiet", ["--pre", sleeper, "-q", "needle", "a.txt"], (0, b"", b"")),
+            ("-l", ["--pre", sleeper, "-l", "needle", "a.txt"], (0, b"a.txt\n", b"")),
+            ("-l in parallel", ["--pre", sleeper, "-l", "-j2", "--pre-glob", "a.txt", "needle"],
+             (0, b"a.txt\n", b"")),
+            ("a binary quit", ["--pre", binary, "-j1", "--pre-glob", "a.txt", "needle"],
+             (0, b"a.txt:needle\na.txt: WARNING: stopped searching binary file after match "
+                 b"(found \"\\0\" byte around offset 180007)\n", b"")),
+        ]
+        for name, args, expected in rows:
+            start = time.monotonic()
+            try:
+                got = fixture.zk(*args, timeout=20)
+            except subprocess.TimeoutExpired:
+                got = "still running after 20 s"
+            check(f"lingering child: {name}", expected, got)
+            check(f"lingering child: {name}: ended at once", True, time.monotonic() - start < 15)
+        path = fake_bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+        try:
+            got = fixture.zk("-z", "-m1", "needle", "a.gz", path=path, timeout=20)
+        except subprocess.TimeoutExpired:
+            got = "still running after 20 s"
+        check("lingering child: -m1 over a sleeping decompression program", (0, b"needle\n", b""), got)
+        try:
+            got = fixture.zk_into_head("--pre", deafer, "-j1", "needle", "a.txt", timeout=20)
+        except subprocess.TimeoutExpired:
+            got = "still running after 20 s"
+        check("lingering child: a closed standard output", (0, b""), got)
+
+        # Read to the end, the child is waited for; its output is out first.
+        for name, args in [("serial", ["-j1", "needle", "a.txt"]), ("parallel", ["-j2", "--sort-files", "needle"])]:
+            args = ["--pre", lingering, "--pre-glob", "a.txt"] + args
+            if os.path.exists(pid_file):
+                os.remove(pid_file)
+            zk = subprocess.Popen([ZK, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, cwd=fixture.dir, env=fixture.env())
+            line = first_line_within(zk, 10)
+            for _ in range(100):
+                if os.path.exists(pid_file) and open(pid_file).read().strip():
+                    break
+                time.sleep(0.05)
+            try:
+                os.kill(int(open(pid_file).read()), 9)
+            except (OSError, ValueError):
+                pass
+            rest, err = zk.communicate(timeout=60)
+            check(f"lingering child read to its end, {name}: output before the wait",
+                  (b"needle\n" if name == "serial" else b"a.txt:needle\n"), line)
+            check(f"lingering child read to its end, {name}: waited for", (0, b""), (zk.returncode, err))
+    finally:
+        fixture.close()
+
+
 COMPRESSORS = [("gzip", "gz"), ("xz", "xz"), ("bzip2", "bz2"), ("lz4", "lz4"), ("zstd", "zst")]
 
 
@@ -792,8 +888,8 @@ def main():
     ZK = os.path.abspath(sys.argv[1])
     tests = [test_grep_oracle, test_edge_shapes, test_output_modes_agree, test_every_line_counts, test_line_runs,
              test_pattern_files, test_exit_statuses, test_binary_rule, test_nothing_searched, test_preprocessor,
-             test_decompression, test_broken_pipe_and_full_disk, test_listing_into_a_closed_pipe, test_own_output_file,
-             test_fifo, test_files]
+             test_children_outliving_the_read, test_decompression, test_broken_pipe_and_full_disk,
+             test_listing_into_a_closed_pipe, test_own_output_file, test_fifo, test_files]
     for test in tests:
         before = len(FAILURES)
         try:
