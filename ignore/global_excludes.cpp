@@ -244,8 +244,9 @@ std::optional<std::string> global_excludes_path() {
   return *config_dir + "/git/ignore";
 }
 
-GlobalRuleSet IgnoreRuleSetBuilder::build_global() const {
-  const std::optional<std::string> path = global_excludes_path();
+GlobalRuleSet IgnoreRuleSetBuilder::build_global() const { return build_global_from(global_excludes_path()); }
+
+GlobalRuleSet IgnoreRuleSetBuilder::build_global_from(const std::optional<std::string>& path) const {
   if (!path.has_value()) return {IgnoreRuleSet::empty(), std::nullopt};
   platform::Result<std::optional<platform::File>, platform::IoError> opened =
       platform::File::open_regular_read_only(*path);

@@ -5,6 +5,7 @@
 #include <array>
 #include <mutex>
 
+#include "ignore/global_excludes.h"
 #include "platform/fatal.h"
 #include "platform/file.h"
 #include "platform/metadata.h"
@@ -177,6 +178,25 @@ std::pair<std::shared_ptr<IgnoreNode>, std::optional<IgnoreError>> Ignore::build
       node->marks_repository_ = probe(join(dir, ".jj")).has_value();
     }
   }
+  if (settings.use_global_excludes) {
+    // Where no repository is required, a repository's top still anchors the
+    // global rules; only entries outside every repository use the current
+    // directory.
+    bool top = node->marks_repository_;
+    if (!settings.require_repository) {
+      if (!git_probe && (hints == nullptr || hints->has_git_entry)) git_probe = probe(join(dir, ".git"));
+      top = git_probe.has_value() || ((hints == nullptr || hints->has_jj_entry) && probe(join(dir, ".jj")));
+    }
+    node->is_global_excludes_root_ = top;
+    const std::optional<std::string>& excludes = tree.global_excludes_path;
+    if (top && excludes && !is_absolute(*excludes)) {
+      IgnoreRuleSetBuilder builder(dir);
+      builder.set_case_insensitive(settings.case_insensitive_files);
+      builder.set_allow_unclosed_class(true);
+      node->own_global_rules_ =
+          std::make_shared<const IgnoreRuleSet>(builder.build_global_from(join(dir, *excludes)).rules);
+    }
+  }
 
   PartialErrorList errors;
   const bool fold = settings.case_insensitive_files;
@@ -277,6 +297,7 @@ Ignore::Entered Ignore::add_parents(std::string_view walk_root) const {
     errors.push_if_some(std::move(error));
     node->is_outer_parent_ = true;
     node->marks_repository_ = node->marks_repository_ && settings.read_gitignore;
+    node->is_global_excludes_root_ = node->is_global_excludes_root_ && settings.read_gitignore;
     node->outer_rules_present_ = node->outer_rules_present_ || has_rules(*node);
     std::shared_ptr<const IgnoreNode> shared = std::move(node);
     if (found != tree.built_parents.end()) {
@@ -296,11 +317,12 @@ Ignore IgnoreRootBuilder::build(std::optional<std::string_view> current_dir) con
   tree->file_types = file_types_;
   tree->explicit_rule_sets = explicit_rule_sets_;
   tree->custom_file_names = custom_file_names_;
+  if (settings_.use_global_excludes) tree->global_excludes_path = global_excludes_path();
   if (settings_.use_global_excludes && current_dir.has_value()) {
     IgnoreRuleSetBuilder builder(*current_dir);
     builder.set_case_insensitive(settings_.case_insensitive_files);
     builder.set_allow_unclosed_class(true);
-    tree->global_rules = builder.build_global().rules;
+    tree->global_rules = builder.build_global_from(tree->global_excludes_path).rules;
   }
   auto node = std::make_shared<IgnoreNode>();
   node->tree_ = std::move(tree);

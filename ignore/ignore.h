@@ -71,6 +71,10 @@ struct IgnoreTreeData {
   FileTypeMatcher file_types = FileTypeMatcher::empty();
   std::vector<IgnoreRuleSet> explicit_rule_sets;
   std::vector<std::string> custom_file_names;
+  // The global excludes file as git's configuration names it, and its
+  // rules rooted at the current directory: those of every repository top
+  // when the path is absolute, and of entries outside any repository.
+  std::optional<std::string> global_excludes_path;
   IgnoreRuleSet global_rules = IgnoreRuleSet::empty();
   mutable std::shared_mutex built_parents_lock;
   // Canonical ancestor path to its node while that node lives; entries are
@@ -103,6 +107,13 @@ class IgnoreNode {
   bool outer_rules_present() const { return outer_rules_present_; }
   // Whether the directory holds ".git" or ".jj" and a repository counts.
   bool marks_repository() const { return marks_repository_; }
+  // Whether the global excludes file's rules are relative to this
+  // directory: a repository's top, as git anchors them.
+  bool is_global_excludes_root() const { return is_global_excludes_root_; }
+  // The global excludes rules of this repository top: its own set when the
+  // file's path is relative (git resolves it against the top), else the
+  // tree's one set.
+  const IgnoreRuleSet& global_rules() const { return own_global_rules_ ? *own_global_rules_ : tree_->global_rules; }
 
  private:
   friend class Ignore;
@@ -115,9 +126,11 @@ class IgnoreNode {
   IgnoreRuleSet exclude_rules_ = IgnoreRuleSet::empty();
   std::shared_ptr<const IgnoreTreeData> tree_;
   std::shared_ptr<const IgnoreNode> parent_;
+  std::shared_ptr<const IgnoreRuleSet> own_global_rules_;
   bool is_outer_parent_ = false;
   bool outer_rules_present_ = false;
   bool marks_repository_ = false;
+  bool is_global_excludes_root_ = false;
 };
 
 // Who decided an entry's verdict.
@@ -221,6 +234,9 @@ class Ignore {
   Ignore(std::shared_ptr<const IgnoreNode> node, std::shared_ptr<const std::string> canonical_root)
       : node_(std::move(node)), canonical_root_(std::move(canonical_root)) {}
 
+  // The global excludes file's verdict for `path`, anchored at the
+  // nearest repository top above it.
+  RuleVerdict global_verdict(std::string_view path, bool is_dir) const;
   // A node for `dir` below this handle's node, not yet shared.
   std::pair<std::shared_ptr<IgnoreNode>, std::optional<IgnoreError>> build_dir_node(
       std::string_view dir, const DirListingHints* hints) const;

@@ -1,6 +1,7 @@
 // The ignore tree held against git on a scratch repository: nested
 // ".gitignore" files with re-includes, "d/**", directory-only and anchored
-// rules, "info/exclude", a global file through GIT_CONFIG_GLOBAL, a nested
+// rules, "info/exclude", a global file through GIT_CONFIG_GLOBAL (its
+// anchored rules relative to the top of each repository), a nested
 // repository, a worktree and a submodule, and walk roots below the top.
 // For each walk the files kept by a small walk over `enter_dir` and
 // `verdict_for_entry` (hidden rule off) are the ones `git ls-files -co
@@ -131,7 +132,8 @@ TEST_F(TreeGitOracle, RepositoryWithNestedRepositoryWorktreeAndSubmodule) {
   ASSERT_TRUE(scratch.write_file("config", "[user]\n\tname = t\n\temail = t@t\n[protocol \"file\"]\n\tallow = always\n"
                                            "[init]\n\tdefaultBranch = main\n[core]\n\texcludesfile = " +
                                                s + "/global_ignore\n"));
-  ASSERT_TRUE(scratch.write_file("global_ignore", "*.glob\n!keep.glob\n"));
+  // Anchored global rules are relative to the top of the repository walked.
+  ASSERT_TRUE(scratch.write_file("global_ignore", "*.glob\n!keep.glob\n/top.g1\n/sub/c.g1\n"));
   set_variable("HOME", s + "/home");
   set_variable("GIT_CONFIG_GLOBAL", s + "/config");
   set_variable("GIT_CONFIG_SYSTEM", s + "/none");
@@ -155,6 +157,8 @@ TEST_F(TreeGitOracle, RepositoryWithNestedRepositoryWorktreeAndSubmodule) {
       {"repo/sub/t.glob", ""}, {"repo/sub/plain", ""}, {"repo/sub/deep/plain", ""},
       {"repo/nested/.gitignore", "*.n\n"}, {"repo/nested/a.n", ""}, {"repo/nested/a.log", ""},
       {"repo/nested/plain", ""}, {"repo/nested/inner/a.tmp", ""},
+      {"repo/top.g1", ""}, {"repo/c.g1", ""}, {"repo/sub/top.g1", ""}, {"repo/sub/c.g1", ""},
+      {"repo/sub/deep/c.g1", ""}, {"repo/nested/top.g1", ""}, {"repo/nested/sub/c.g1", ""},
   };
   for (const auto& [path, contents] : files) {
     ASSERT_TRUE(run("mkdir -p \"$(dirname '" + s + "/" + path + "')\""));
@@ -191,8 +195,9 @@ TEST_F(TreeGitOracle, RepositoryWithNestedRepositoryWorktreeAndSubmodule) {
   expect_agrees(enter(s + "/wt"), s + "/wt", s + "/wt", "worktree");
 }
 
-// Random trees with random ".gitignore" files in random directories and a
-// random "info/exclude", walked from the top and from a directory below it.
+// Random trees with random ".gitignore" files in random directories, a
+// random "info/exclude" and a random global excludes file, walked from the
+// top and from a directory below it.
 TEST_F(TreeGitOracle, RandomTreesAgreeWithGit) {
   platform::testing::ScratchDirectory scratch("ignore_tree_random");
   const std::string s = scratch.path();
@@ -248,6 +253,20 @@ TEST_F(TreeGitOracle, RandomTreesAgreeWithGit) {
       ASSERT_TRUE(scratch.write_file("r" + std::to_string(round) + "/.git/info/exclude", text));
       description += "--- info/exclude\n" + text;
     }
+    // A global excludes file in one round of two, named by an absolute path
+    // or by a relative one, which git resolves against the top.
+    const std::string config = s + "/config" + std::to_string(round);
+    ASSERT_TRUE(scratch.write_file("config" + std::to_string(round), ""));
+    if (std::uniform_int_distribution<int>(0, 1)(rng) == 0) {
+      const std::string text = rule_text();
+      const bool relative = std::uniform_int_distribution<int>(0, 1)(rng) == 0;
+      const std::string stored = relative ? "r" + std::to_string(round) + "/excludes" : "excludes" + std::to_string(round);
+      ASSERT_TRUE(scratch.write_file(stored, text));
+      ASSERT_TRUE(scratch.write_file("config" + std::to_string(round),
+                                     "[core]\n\texcludesfile = " + (relative ? "excludes" : s + "/" + stored) + "\n"));
+      description += "--- global excludes (" + std::string(relative ? "relative" : "absolute") + ")\n" + text;
+    }
+    set_variable("GIT_CONFIG_GLOBAL", config);
     IgnoreRootBuilder builder;
     builder.settings().skip_hidden = false;
     const Ignore root = builder.build(std::string("."));

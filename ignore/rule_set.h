@@ -119,6 +119,9 @@ class IgnoreRuleSetBuilder {
   // no such regular file. Problems opening or reading it are dropped; bad
   // lines and a failed build come in `error`.
   GlobalRuleSet build_global() const;
+  // The same with the global excludes file at `path` (none: no file), as
+  // `global_excludes_path` gives it or resolved by the caller.
+  GlobalRuleSet build_global_from(const std::optional<std::string>& path) const;
 
   const std::string& root() const { return root_; }
   const std::vector<IgnoreRule>& rules() const { return rules_; }

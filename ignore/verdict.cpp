@@ -75,6 +75,17 @@ struct Slots {
   }
 };
 
+// `path`, an entry below the walk directory `walk_dir` (a path as the walk
+// names it), relative to that directory.
+std::string_view below_walk_dir(std::string_view walk_dir, std::string_view path) {
+  if (is_current_dir_only(walk_dir)) return path;
+  const std::string_view dir = without_current_dir(walk_dir);
+  if (dir.empty()) return path;
+  std::string_view rest = strip_component_prefix(dir, path).value_or(path);
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  return rest;
+}
+
 }  // namespace
 
 IgnoreVerdict IgnoreVerdict::from_rule(RuleVerdict verdict, VerdictSource source) {
@@ -98,6 +109,42 @@ IgnoreVerdict IgnoreVerdict::hidden() {
   result.code_ = Code::Ignore;
   result.source_ = VerdictSource::HiddenEntry;
   return result;
+}
+
+// The global excludes verdict: git anchors the file's patterns at the top
+// of the repository, so `path` is matched relative to the nearest directory
+// above it that is one; outside every repository, relative to the current
+// directory.
+RuleVerdict Ignore::global_verdict(std::string_view path, bool is_dir) const {
+  const IgnoreTreeData& tree = node_->tree();
+  const std::optional<std::string>& excludes = tree.global_excludes_path;
+  // Without a file, or with one absolute path whose one set has no rules,
+  // no repository top has any either.
+  if (!excludes || (excludes->starts_with('/') && tree.global_rules.is_empty())) return RuleVerdict::none();
+  const IgnoreNode* walk_dir = nullptr;  // the topmost walk directory passed
+  for (const IgnoreNode& node : ancestry()) {
+    if (!node.is_global_excludes_root()) {
+      if (!node.is_outer_parent()) walk_dir = &node;
+      continue;
+    }
+    const IgnoreRuleSet& rules = node.global_rules();
+    if (rules.is_empty()) return RuleVerdict::none();
+    if (!node.is_outer_parent()) return rules.matched_stripped(below_walk_dir(node.dir_path(), path), is_dir);
+    // Above the walk root: the root's canonical path below the top, then
+    // the entry below the root.
+    if (canonical_root_ == nullptr) return RuleVerdict::none();
+    thread_local std::string relative;
+    relative.clear();
+    std::string_view root_below_top =
+        strip_component_prefix(node.dir_path(), *canonical_root_).value_or(std::string_view());
+    while (!root_below_top.empty() && root_below_top.front() == '/') root_below_top.remove_prefix(1);
+    relative.append(root_below_top);
+    const std::string_view entry = walk_dir == nullptr ? path : below_walk_dir(walk_dir->dir_path(), path);
+    if (!relative.empty() && !entry.empty()) relative.push_back('/');
+    relative.append(entry);
+    return rules.matched_stripped(relative, is_dir);
+  }
+  return match(tree.global_rules, path, is_dir);
 }
 
 RuleVerdict Ignore::ignore_file_verdict(std::string_view path, bool is_dir) const {
@@ -143,7 +190,7 @@ RuleVerdict Ignore::ignore_file_verdict(std::string_view path, bool is_dir) cons
     slots.explicit_set = match(*set, path, is_dir);
     if (!slots.explicit_set.is_none()) break;
   }
-  if (in_repository) slots.global = match(tree.global_rules, path, is_dir);
+  if (in_repository && settings.use_global_excludes) slots.global = global_verdict(path, is_dir);
   return slots.first();
 }
 

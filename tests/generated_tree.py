@@ -105,7 +105,8 @@ def write_git_repository(root, home, seed=1, target_files=3000):
                    stdout=subprocess.DEVNULL)
     global_excludes = os.path.join(home, "global-excludes")
     _write(os.path.join(home, "gitconfig"), f"[core]\n\texcludesFile = {global_excludes}\n")
-    _write(global_excludes, "*.glob\n.DS_Store\n")
+    # Anchored rules hold at the top of the repository, wherever git or zk runs.
+    _write(global_excludes, "*.glob\n.DS_Store\n/README\n/*/notes.md\n")
     _write(os.path.join(root, ".git", "info", "exclude"), "# local rules\n*.secret\n/only-top.txt\n")
     _write(os.path.join(root, ".gitignore"), "*.o\n!important.o\nlogs/\n/local.txt\n")
 
@@ -135,11 +136,13 @@ def write_git_repository(root, home, seed=1, target_files=3000):
     return written
 
 
-def git_listing(root, home):
-    """What git lists of the repository: `git ls-files -z -co
-    --exclude-standard`, as a sorted list of paths relative to `root`,
-    symbolic links left out."""
-    out = subprocess.run(["git", "-C", root, "ls-files", "-z", "-co", "--exclude-standard"], check=True,
-                         env=git_environment(home), stdout=subprocess.PIPE).stdout
+def git_listing(root, home, env=None):
+    """What git lists of the repository, or of the directory `root` below its
+    top: `git ls-files -z -co --exclude-standard` run in `root`, as a sorted
+    list of paths relative to `root`, symbolic links left out."""
+    environment = git_environment(home)
+    environment.update(env or {})
+    out = subprocess.run(["git", "ls-files", "-z", "-co", "--exclude-standard"], check=True, cwd=root,
+                         env=environment, stdout=subprocess.PIPE).stdout
     paths = [os.fsdecode(p) for p in out.split(b"\0") if p]
     return sorted(p for p in paths if not os.path.islink(os.path.join(root, p)))

@@ -83,18 +83,66 @@ def zk_ok(zk, args, cwd, env=None, status=0):
     return result.stdout
 
 
-def check_git_listing(zk, root, home):
-    expected = generated_tree.git_listing(root, home)
-    env = generated_tree.git_environment(home)
+def check_git_listing(zk, root, home, env=None, label=""):
+    """zk's listing of `root` (the repository or a directory below its top)
+    equals git's listing run there."""
+    expected = generated_tree.git_listing(root, home, env)
+    environment = generated_tree.git_environment(home)
+    environment.update(env or {})
     for threads in (1, 4):
-        out = zk_ok(zk, ["--files", "--hidden", "--null", f"-j{threads}"], root, env)
+        out = zk_ok(zk, ["--files", "--hidden", "--null", f"-j{threads}"], root, environment)
         listed = sorted(os.fsdecode(p) for p in out.split(b"\0")
                         if p and p != b".git" and not p.startswith(b".git/"))
         if listed != expected:
             only_zk = sorted(set(listed) - set(expected))
             only_git = sorted(set(expected) - set(listed))
-            check(False, f"zk --files --hidden -j{threads} differs from git ls-files: {len(only_zk)} only in zk "
-                         f"(e.g. {only_zk[:5]}), {len(only_git)} only in git (e.g. {only_git[:5]})")
+            check(False, f"zk --files --hidden -j{threads}{label} differs from git ls-files: {len(only_zk)} only in "
+                         f"zk (e.g. {only_zk[:5]}), {len(only_git)} only in git (e.g. {only_git[:5]})")
+
+
+def check_git_listing_below_the_top(zk, root, home):
+    """Run from a directory below the top, zk lists what git lists there: the
+    global excludes file's anchored rules hold at the top, and a relative
+    core.excludesFile names a file at the top."""
+    subdirs = sorted(d for d in os.listdir(root)
+                     if d != ".git" and os.path.isdir(os.path.join(root, d))
+                     and os.path.exists(os.path.join(root, d, "notes.md")))
+    check(subdirs, "no directory below the top of the generated repository holds notes.md")
+    if not subdirs:
+        return
+    below = os.path.join(root, subdirs[0])
+    check("notes.md" not in generated_tree.git_listing(below, home),
+          f"git lists {subdirs[0]}/notes.md, which the global excludes file anchors at the top")
+    check_git_listing(zk, below, home, label=f" in {subdirs[0]}")
+    with open(os.path.join(home, "global-excludes"), "rb") as f:
+        rules = f.read()
+    with open(os.path.join(root, "top-excludes"), "wb") as f:
+        f.write(rules)
+    relative_config = os.path.join(home, "gitconfig-relative")
+    with open(relative_config, "w") as f:
+        f.write("[core]\n\texcludesFile = top-excludes\n")
+    env = {"GIT_CONFIG_GLOBAL": relative_config}
+    check_git_listing(zk, root, home, env, label=" with a relative core.excludesFile")
+    check_git_listing(zk, below, home, env, label=f" in {subdirs[0]} with a relative core.excludesFile")
+    os.remove(os.path.join(root, "top-excludes"))
+
+
+def check_global_excludes_outside_a_repository(zk, work):
+    """Outside any repository (--no-require-git), the global excludes
+    file's anchored rules hold at the current directory, and a relative
+    core.excludesFile is found there."""
+    top = os.path.join(work, "plain")
+    for path in ("b.g1", "c.g1", "d/b.g1", "d/c.g1", "d/excludes"):
+        os.makedirs(os.path.dirname(os.path.join(top, path)), exist_ok=True)
+        with open(os.path.join(top, path), "w") as f:
+            f.write("/b.g1\n" if path.endswith("excludes") else "x\n")
+    config = os.path.join(work, "plain-gitconfig")
+    with open(config, "w") as f:
+        f.write("[core]\n\texcludesFile = excludes\n")
+    env = {"GIT_CONFIG_GLOBAL": config, "GIT_CONFIG_SYSTEM": os.devnull, "XDG_CONFIG_HOME": work,
+           "GIT_CEILING_DIRECTORIES": work}
+    out = zk_ok(zk, ["--files", "--sort", "path", "--no-require-git"], os.path.join(top, "d"), env)
+    check(out == b"c.g1\nexcludes\n", f"outside a repository, zk --files --no-require-git in d/ gave {out!r}")
 
 
 def lines_of(data):
@@ -310,6 +358,8 @@ def main():
         generated_tree.write_git_repository(repo, home)
         check_git_fixture(repo, home)
         check_git_listing(zk, repo, home)
+        check_git_listing_below_the_top(zk, repo, home)
+        check_global_excludes_outside_a_repository(zk, work)
         tree = os.path.join(work, "tree")
         os.makedirs(tree)
         generated_tree.write_search_tree(tree)
