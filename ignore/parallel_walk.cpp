@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ignore/skip_log.h"
 #include "platform/fatal.h"
 #include "platform/processors.h"
 #include "platform/threads.h"
@@ -127,6 +128,7 @@ WalkDecision WalkWorker::process_item(WalkWorkItem item) {
     partial.push_if_some(std::move(entered.error));
   }
   bool descend = true;
+  bool elsewhere = false;
   if (item.root_volume) {
     platform::Result<std::uint64_t, platform::IoError> volume = volume_serial_of_path(path);
     if (!volume.ok()) {
@@ -136,9 +138,17 @@ WalkDecision WalkWorker::process_item(WalkWorkItem item) {
       descend = false;
     } else {
       descend = volume.value() == *item.root_volume;
+      elsewhere = !descend;
     }
   }
   const bool within_depth = !settings_.max_depth || depth < *settings_.max_depth;
+  if ((!within_depth || elsewhere) && skips_logged()) {
+    if (!within_depth) {
+      log_depth_limit(path, *settings_.max_depth);
+    } else {
+      log_other_file_system(path);
+    }
+  }
   std::vector<platform::DirectoryRecord> records;
   std::vector<IgnoreError> deferred;
   std::optional<IgnoreError> read_error;
@@ -192,15 +202,24 @@ WalkDecision WalkWorker::queue_child(const WalkWorkItem& item, platform::Directo
       if (!loop.ok()) return visit(std::move(loop).take_error());
     }
   }
-  if (item.ignore.verdict_for_entry(child).is_ignore()) return WalkDecision::Continue;
+  if (const IgnoreVerdict verdict = item.ignore.verdict_for_entry(child); verdict.is_ignore()) {
+    if (skips_logged()) log_ignored(child.path(), verdict);
+    return WalkDecision::Continue;
+  }
   if (settings_.own_output) {
     platform::Result<bool, IgnoreError> own = child.is_own_output(*settings_.own_output);
     if (!own.ok()) return visit(std::move(own).take_error());
-    if (own.value()) return WalkDecision::Continue;
+    if (own.value()) {
+      if (skips_logged()) log_own_output(child.path());
+      return WalkDecision::Continue;
+    }
   }
   if (settings_.max_file_size && !child.is_dir()) {
     platform::Result<platform::Metadata, IgnoreError> metadata = child.metadata();
-    if (metadata.ok() && metadata.value().size > *settings_.max_file_size) return WalkDecision::Continue;
+    if (metadata.ok() && metadata.value().size > *settings_.max_file_size) {
+      if (skips_logged()) log_too_large(child.path(), metadata.value().size, *settings_.max_file_size);
+      return WalkDecision::Continue;
+    }
   }
   queue_.deque.push(WalkMessage{WalkWorkItem{item.root_volume, std::move(child), item.ignore}});
   return WalkDecision::Continue;

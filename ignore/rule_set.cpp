@@ -135,7 +135,7 @@ RuleVerdict IgnoreRuleSet::matched_stripped(std::string_view path, bool is_dir) 
 IgnoreRuleSetBuilder::IgnoreRuleSetBuilder(std::string_view root) : root_(without_current_dir(root)) {}
 
 platform::Result<void, IgnoreError> IgnoreRuleSetBuilder::add_line(std::optional<std::string_view> source_path,
-                                                                   std::string_view line) {
+                                                                   std::string_view line, std::uint64_t line_number) {
   if (starts_with(line, "#")) return {};
   line = trim_trailing_white_space(line);
   if (line.empty()) return {};
@@ -143,6 +143,7 @@ platform::Result<void, IgnoreError> IgnoreRuleSetBuilder::add_line(std::optional
   IgnoreRule rule;
   if (source_path) rule.source_path = std::string(*source_path);
   rule.source_text = std::string(line);
+  rule.line_number = line_number;
   bool anchored = false;
   if (line.size() >= 2 && (starts_with(line, "\\!") || starts_with(line, "\\#"))) {
     line.remove_prefix(1);
@@ -213,7 +214,7 @@ void IgnoreRuleSetBuilder::LineSplitter::add(std::string_view line) {
   ++line_number_;
   if (ends_with(line, "\r")) line.remove_suffix(1);
   if (line_number_ == 1 && starts_with(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
-  platform::Result<void, IgnoreError> added = builder_.add_line(path_, line);
+  platform::Result<void, IgnoreError> added = builder_.add_line(path_, line, line_number_);
   if (!added.ok()) errors_.push(std::move(added).error().at_line(path_, line_number_));
 }
 

@@ -37,6 +37,8 @@ struct IgnoreRule {
   std::optional<std::string> source_path;
   // The line after trailing white space is trimmed, escapes and "!" kept.
   std::string source_text;
+  // The line's number in its file, from 1; 0 for lines added directly.
+  std::uint64_t line_number = 0;
   // The glob text that was compiled.
   std::string glob_text;
   bool is_whitelist = false;
@@ -99,10 +101,12 @@ class IgnoreRuleSetBuilder {
   void set_case_insensitive(bool yes) { case_insensitive_ = yes; }
   void set_allow_unclosed_class(bool yes) { allow_unclosed_class_ = yes; }
 
-  // Parses and compiles one line. Comments, blank lines and lines left empty
-  // once "!", "/" and a trailing "/" are removed add nothing and succeed; a
-  // glob that does not compile gives `Glob` with the line.
-  platform::Result<void, IgnoreError> add_line(std::optional<std::string_view> source_path, std::string_view line);
+  // Parses and compiles one line, number `line_number` of its file (0: none).
+  // Comments, blank lines and lines left empty once "!", "/" and a trailing
+  // "/" are removed add nothing and succeed; a glob that does not compile
+  // gives `Glob` with the line.
+  platform::Result<void, IgnoreError> add_line(std::optional<std::string_view> source_path, std::string_view line,
+                                               std::uint64_t line_number = 0);
   // Reads the file at `path` line by line into the builder; every problem,
   // with the path and line number, in one optional error. Lines around a
   // bad one are still added.

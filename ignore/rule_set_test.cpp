@@ -234,6 +234,9 @@ TEST(IgnoreRuleSetBuilder, BadLineIsReportedWithPathAndLineWhileTheRestApplies) 
   ASSERT_EQ(builder.rules().size(), 3u);
   EXPECT_EQ(builder.rules()[2].source_text, "c");
   EXPECT_EQ(builder.rules()[2].source_path, std::optional<std::string>(path));
+  // Each rule knows its line, counted over the lines that gave none.
+  EXPECT_EQ(builder.rules()[0].line_number, 1u);
+  EXPECT_EQ(builder.rules()[2].line_number, 4u);
   const IgnoreRuleSet set = builder.build().value();
   EXPECT_TRUE(set.matched_stripped("d/c", false).is_ignore());
 

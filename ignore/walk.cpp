@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "ignore/skip_log.h"
 #include "platform/directory.h"
 #include "platform/fatal.h"
 #include "platform/metadata.h"
@@ -174,26 +175,40 @@ void DirWalk::start_root(PendingRoot& root) {
 
 platform::Result<DirWalk::Rule, IgnoreError> DirWalk::apply_skip_rules(const WalkEntry& entry) const {
   if (entry.is_stdin() || entry.depth() == 0) return Rule::Keep;
-  if (ignore_.verdict_for_entry(entry).is_ignore()) return Rule::Skip;
+  if (const IgnoreVerdict verdict = ignore_.verdict_for_entry(entry); verdict.is_ignore()) {
+    if (skips_logged()) log_ignored(entry.path(), verdict);
+    return Rule::Skip;
+  }
   if (own_output_) {
     platform::Result<bool, IgnoreError> own = entry.is_own_output(*own_output_);
     if (!own.ok()) return std::move(own).take_error();
-    if (own.value()) return Rule::Skip;
+    if (own.value()) {
+      if (skips_logged()) log_own_output(entry.path());
+      return Rule::Skip;
+    }
   }
   if (max_file_size_ && !entry.is_dir()) {
     platform::Result<platform::Metadata, IgnoreError> metadata = entry.metadata();
-    if (metadata.ok() && metadata.value().size > *max_file_size_) return Rule::Skip;
+    if (metadata.ok() && metadata.value().size > *max_file_size_) {
+      if (skips_logged()) log_too_large(entry.path(), metadata.value().size, *max_file_size_);
+      return Rule::Skip;
+    }
   }
   return Rule::Keep;
 }
 
 bool DirWalk::stays_unread(const WalkEntry& entry) const {
-  if (max_depth_ && entry.depth() >= *max_depth_) return true;
+  if (max_depth_ && entry.depth() >= *max_depth_) {
+    if (skips_logged()) log_depth_limit(entry.path(), *max_depth_);
+    return true;
+  }
   if (!one_file_system_ || entry.depth() == 0) return false;
   // The iterator does not enter a directory on another device, nor one
   // whose metadata it cannot read.
   platform::Result<platform::Metadata, IgnoreError> metadata = entry.metadata();
-  return !metadata.ok() || !root_device_ || metadata.value().device != *root_device_;
+  const bool elsewhere = !metadata.ok() || !root_device_ || metadata.value().device != *root_device_;
+  if (elsewhere && skips_logged()) log_other_file_system(entry.path());
+  return elsewhere;
 }
 
 std::optional<WalkResult> DirWalk::next() {

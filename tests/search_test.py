@@ -853,6 +853,77 @@ def test_fifo():
         fixture.close()
 
 
+# What --debug says ---------------------------------------------------------------
+
+def other_file_system_dir(than):
+    """A directory on another file system than `than`: a mount point directly
+    under /dev holding entries; None when there is none."""
+    device = os.stat(than).st_dev
+    with open("/proc/self/mountinfo") as mounts:
+        for line in mounts:
+            point = line.split()[4]
+            if not point.startswith("/dev/") or "/" in point[5:]:
+                continue
+            try:
+                if os.path.isdir(point) and os.stat(point).st_dev != device and os.listdir(point):
+                    return point
+            except OSError:
+                continue
+    return None
+
+
+SKIP_RECORD = re.compile(rb"^zk: DEBUG\|zk::ignore::walk\|ignore/skip_log\.cpp:[0-9]+: (.*)$")
+
+
+def test_debug_skips():
+    """--debug writes one record for each entry the walk leaves out, naming
+    the path and what decided: an ignore file and its line, an override
+    glob, a file type, the hidden rule, --max-filesize, the output file
+    itself, another file system, the depth limit. Without --debug, none."""
+    fixture = Fixture({".git/HEAD": "", ".gitignore": "# build output\n*.log\n", "a.log": "x\n",
+                       "b.skip": "x\n", "c.md": "x\n", ".hidden": "x\n", "big.txt": "x" * 100 + "\n",
+                       "kept.txt": "x\n", "deep/a/b/c.txt": "x\n", "deep/a.txt": "x\n"})
+    other = other_file_system_dir(fixture.dir)
+    try:
+        if other is None:
+            FAILURES.append("--debug: no mount point under /dev to stand for another file system")
+            return
+        os.symlink(other, fixture.path("elsewhere"))
+        expected = sorted([
+            b"./a.log: skipped: ignored by the rule '*.log' of ./.gitignore:2",
+            b"./b.skip: skipped: ignored by the override glob '!*.skip'",
+            b"./c.md: skipped: of the file type 'md', not wanted (-T/--type-not)",
+            b"./.hidden: skipped: hidden (--hidden searches it)",
+            b"./.git: skipped: hidden (--hidden searches it)",
+            b"./.gitignore: skipped: hidden (--hidden searches it)",
+            b"./big.txt: skipped: 101 bytes, larger than --max-filesize 10",
+            b"./out.txt: skipped: it is the file standard output writes to",
+            b"./elsewhere: not descended into: on another file system (--one-file-system)",
+            b"./deep/a: not descended into: at the depth limit (--max-depth 2)",
+        ])
+        args = ["-L", "--one-file-system", "--max-depth", "2", "--max-filesize", "10", "-g", "!*.skip", "-T", "md",
+                "x", "./"]
+        for threads in ("-j1", "-j2"):
+            with open(fixture.path("out.txt"), "wb") as out:
+                status, _, err = fixture.zk("--debug", threads, *args, stdout=out)
+            records = sorted(m.group(1) for m in map(SKIP_RECORD.match, err.splitlines()) if m)
+            others = [line for line in err.splitlines() if not SKIP_RECORD.match(line) and b"|zk::ignore::walk|" in line]
+            check(f"--debug {threads}: status and skip records", (0, expected, []), (status, records, others))
+            with open(fixture.path("out.txt"), "rb") as f:
+                check(f"--debug {threads}: the kept files", [b"./deep/a.txt:x", b"./kept.txt:x"], sorted_lines(f.read()))
+        with open(fixture.path("out.txt"), "wb") as out:
+            status, _, err = fixture.zk("-j2", *args, stdout=out)
+        check("no --debug: no skip records", (0, b""), (status, err))
+        # A rule that no file gave, and a type that was not selected.
+        status, _, err = fixture.zk("--debug", "-j1", "--hidden", "-t", "txt", "--files", "--sort", "path",
+                                    "--max-depth", "1", "--no-ignore")
+        records = sorted(m.group(1) for m in map(SKIP_RECORD.match, err.splitlines()) if m)
+        check("--debug: not of a selected type", True,
+              b"./c.md: skipped: of no selected file type (-t/--type)" in records)
+    finally:
+        fixture.close()
+
+
 # Serial --files ----------------------------------------------------------------
 
 def test_files():
@@ -889,7 +960,7 @@ def main():
     tests = [test_grep_oracle, test_edge_shapes, test_output_modes_agree, test_every_line_counts, test_line_runs,
              test_pattern_files, test_exit_statuses, test_binary_rule, test_nothing_searched, test_preprocessor,
              test_children_outliving_the_read, test_decompression, test_broken_pipe_and_full_disk,
-             test_listing_into_a_closed_pipe, test_own_output_file, test_fifo, test_files]
+             test_listing_into_a_closed_pipe, test_own_output_file, test_fifo, test_debug_skips, test_files]
     for test in tests:
         before = len(FAILURES)
         try:
