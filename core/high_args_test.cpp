@@ -16,6 +16,7 @@
 #include "cli/system.h"
 #include "core/flags/parser.h"
 #include "platform/metadata.h"
+#include "platform/testing/environment.h"
 #include "platform/testing/scratch_directory.h"
 #include "platform/testing/standard_input.h"
 
@@ -340,15 +341,11 @@ TEST_F(HighArgsTest, RelativeHostNameProgramWithSlashIsFoundAlongPath) {
   dir_->make_directory("hostbin");
   dir_->write_file("hostbin/name.sh", "#!/bin/sh\necho along.path.example\n");
   ASSERT_EQ(std::system(("chmod +x '" + (*dir_ / "hostbin/name.sh") + "'").c_str()), 0);
-  const char* saved = std::getenv("PATH");
-  const std::optional<std::string> old_path = saved ? std::optional<std::string>(saved) : std::nullopt;
-  ASSERT_EQ(::setenv("PATH", ("/nonexistent-dir::" + dir_->path()).c_str(), 1), 0);
-  auto high = derive({"--hostname-bin", "hostbin/name.sh", "x", "@sub"});
-  if (old_path) {
-    ::setenv("PATH", old_path->c_str(), 1);
-  } else {
-    ::unsetenv("PATH");
-  }
+  auto high = [&] {
+    platform::testing::ScopedEnvironment environment;
+    environment.set("PATH", "/nonexistent-dir::" + dir_->path());
+    return derive({"--hostname-bin", "hostbin/name.sh", "x", "@sub"});
+  }();
   ASSERT_TRUE(high.ok()) << high.error().display();
   EXPECT_EQ(high.value().hyperlink_settings.env().host(), std::optional<std::string>("along.path.example"))
       << "hostbin/name.sh under a PATH directory should have given the host name";

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ignore/rule_set.h"
+#include "platform/testing/environment.h"
 #include "platform/testing/scratch_directory.h"
 
 namespace zk::ignore {
@@ -75,31 +75,10 @@ TEST(ExpandHome, Table) {
   EXPECT_EQ(expand_home("~/x", std::nullopt), "~/x");
 }
 
-// Sets or clears environment variables for one test and restores them.
-class Environment {
- public:
-  void set(const char* name, std::optional<std::string> value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
-    apply(name, value);
-  }
-  ~Environment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
-  }
-
- private:
-  static void apply(const char* name, const std::optional<std::string>& value) {
-    if (value.has_value()) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
+using platform::testing::ScopedEnvironment;
 
 TEST(HomeDirectory, HomeVariableThenUserDatabase) {
-  Environment environment;
+  ScopedEnvironment environment;
   environment.set("HOME", "/some/home");
   EXPECT_EQ(home_directory(), "/some/home");
   environment.set("HOME", "");
@@ -175,7 +154,7 @@ TEST(GlobalExcludesPath, AgreesWithGitConfig) {
   ASSERT_TRUE(scratch.make_directory("xdg"));
   ASSERT_TRUE(scratch.make_directory("xdg/git"));
   ASSERT_TRUE(scratch.make_directory("cwd"));
-  Environment environment;
+  ScopedEnvironment environment;
   environment.set("GIT_CONFIG_NOSYSTEM", std::nullopt);
   environment.set("GIT_CONFIG_COUNT", std::nullopt);
   environment.set("GIT_DIR", std::nullopt);
@@ -231,7 +210,7 @@ TEST(GlobalExcludesPath, AgreesWithGitConfig) {
 
 TEST(BuildGlobal, ReadsOnlyRegularFilesAndKeepsRulesOfBadLines) {
   platform::testing::ScratchDirectory scratch("build_global");
-  Environment environment;
+  ScopedEnvironment environment;
   environment.set("GIT_CONFIG_SYSTEM", scratch / "none");
   environment.set("GIT_CONFIG_GLOBAL", scratch / "config");
   environment.set("HOME", scratch.path());

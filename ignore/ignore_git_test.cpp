@@ -23,6 +23,8 @@
 #include "ignore/ignore.h"
 #include "ignore/git_oracle_support.h"
 #include "platform/directory.h"
+#include "platform/process.h"
+#include "platform/testing/environment.h"
 #include "platform/testing/scratch_directory.h"
 
 namespace zk::ignore {
@@ -80,14 +82,29 @@ WalkOutcome walk(const Ignore& at, const std::string& top) {
   return outcome;
 }
 
+// The variables the tests point at their scratch trees.
+const char* const kGitVariables[] = {"HOME",    "GIT_CONFIG_GLOBAL", "GIT_CONFIG_SYSTEM", "GIT_CEILING_DIRECTORIES",
+                                     "XDG_CONFIG_HOME", "GIT_DIR"};
+
+// Each test changes the git variables through a ScopedEnvironment of its
+// own; the fixture checks afterwards that the tests run after it in this
+// process find every one of them as it was.
 class TreeGitOracle : public ::testing::Test {
  protected:
   void SetUp() override {
+    for (const char* name : kGitVariables) before_.push_back(platform::environment_variable(name));
     if (!run("git --version >/dev/null 2>&1")) GTEST_SKIP() << "git is not installed";
   }
-};
+  void TearDown() override {
+    for (std::size_t i = 0; i < before_.size(); ++i) {
+      EXPECT_EQ(platform::environment_variable(kGitVariables[i]), before_[i])
+          << kGitVariables[i] << " is not restored after the test";
+    }
+  }
 
-void set_variable(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+ private:
+  std::vector<std::optional<std::string>> before_;
+};
 
 // Checks the walk from `top` against git run in `git_dir`; `prefix` is
 // `top` relative to `git_dir` ("" when the same).
@@ -134,12 +151,13 @@ TEST_F(TreeGitOracle, RepositoryWithNestedRepositoryWorktreeAndSubmodule) {
                                                s + "/global_ignore\n"));
   // Anchored global rules are relative to the top of the repository walked.
   ASSERT_TRUE(scratch.write_file("global_ignore", "*.glob\n!keep.glob\n/top.g1\n/sub/c.g1\n"));
-  set_variable("HOME", s + "/home");
-  set_variable("GIT_CONFIG_GLOBAL", s + "/config");
-  set_variable("GIT_CONFIG_SYSTEM", s + "/none");
-  set_variable("GIT_CEILING_DIRECTORIES", s);
-  ::unsetenv("XDG_CONFIG_HOME");
-  ::unsetenv("GIT_DIR");
+  platform::testing::ScopedEnvironment environment;
+  environment.set("HOME", s + "/home");
+  environment.set("GIT_CONFIG_GLOBAL", s + "/config");
+  environment.set("GIT_CONFIG_SYSTEM", s + "/none");
+  environment.set("GIT_CEILING_DIRECTORIES", s);
+  environment.set("XDG_CONFIG_HOME", std::nullopt);
+  environment.set("GIT_DIR", std::nullopt);
 
   const std::string quiet = " >/dev/null 2>&1";
   ASSERT_TRUE(run("git init -q '" + s + "/repo'" + quiet));
@@ -201,10 +219,11 @@ TEST_F(TreeGitOracle, RepositoryWithNestedRepositoryWorktreeAndSubmodule) {
 TEST_F(TreeGitOracle, RandomTreesAgreeWithGit) {
   platform::testing::ScratchDirectory scratch("ignore_tree_random");
   const std::string s = scratch.path();
-  set_variable("HOME", s);
-  set_variable("GIT_CONFIG_GLOBAL", "/dev/null");
-  set_variable("GIT_CONFIG_SYSTEM", s + "/none");
-  set_variable("GIT_CEILING_DIRECTORIES", s);
+  platform::testing::ScopedEnvironment environment;
+  environment.set("HOME", s);
+  environment.set("GIT_CONFIG_GLOBAL", "/dev/null");
+  environment.set("GIT_CONFIG_SYSTEM", s + "/none");
+  environment.set("GIT_CEILING_DIRECTORIES", s);
   const std::vector<std::string> dir_names = {"a", "b", "c", "d", "sub"};
   const std::vector<std::string> file_names = {"x", "y.c", "y.o", "z.log", "keep.log", "a", "d", "t.tmp", "sub"};
   const std::vector<std::string> rules = {"*.o",  "!y.o",   "*.log", "!keep.log", "a",     "a/",    "/a",
@@ -266,7 +285,7 @@ TEST_F(TreeGitOracle, RandomTreesAgreeWithGit) {
                                      "[core]\n\texcludesfile = " + (relative ? "excludes" : s + "/" + stored) + "\n"));
       description += "--- global excludes (" + std::string(relative ? "relative" : "absolute") + ")\n" + text;
     }
-    set_variable("GIT_CONFIG_GLOBAL", config);
+    environment.set("GIT_CONFIG_GLOBAL", config);
     IgnoreRootBuilder builder;
     builder.settings().skip_hidden = false;
     const Ignore root = builder.build(std::string("."));

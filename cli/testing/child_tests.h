@@ -2,8 +2,6 @@
 // scope, and a log sink that records what reaches it.
 #pragma once
 
-#include <stdlib.h>
-
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "platform/child_process.h"
 #include "platform/log.h"
+#include "platform/testing/environment.h"
 
 namespace zk::cli::testing {
 
@@ -27,26 +26,10 @@ inline platform::ChildCommand shell(std::string script) {
 // Sets PATH (unsets it for none) for one scope and restores it after.
 class PathVariable {
  public:
-  explicit PathVariable(std::optional<std::string> value) {
-    if (const char* old = ::getenv("PATH")) saved_ = old;
-    if (value) {
-      ::setenv("PATH", value->c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-  }
-  PathVariable(const PathVariable&) = delete;
-  PathVariable& operator=(const PathVariable&) = delete;
-  ~PathVariable() {
-    if (saved_) {
-      ::setenv("PATH", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-  }
+  explicit PathVariable(std::optional<std::string> value) { environment_.set("PATH", std::move(value)); }
 
  private:
-  std::optional<std::string> saved_;
+  platform::testing::ScopedEnvironment environment_;
 };
 
 // Records each record as "LEVEL|target|file:line|message" (file and line
