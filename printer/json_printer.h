@@ -249,13 +249,12 @@ class JsonFileSink;
 // One printer per output; it serves every file its thread searches. A copy
 // has its own writer.
 template <ColorWriter W>
-class JsonPrinter {
+class JsonPrinter : public PrinterCore<JsonPrinterConfig, W> {
  public:
-  JsonPrinter(JsonPrinterConfig config, W writer) : config_(config), writer_(std::move(writer)) {}
+  using PrinterCore<JsonPrinterConfig, W>::PrinterCore;
+  using PrinterCore<JsonPrinterConfig, W>::config;
+  using PrinterCore<JsonPrinterConfig, W>::writer;
 
-  const JsonPrinterConfig& config() const { return config_; }
-  CountingWriter<W>& writer() { return writer_; }
-  const CountingWriter<W>& writer() const { return writer_; }
   // The match positions of the event being written, relative to its first
   // byte; refilled for each event.
   std::vector<matcher::MatchRange>& match_positions() { return match_positions_; }
@@ -274,7 +273,7 @@ class JsonPrinter {
   // keys, values and escapes are made of.
   platform::Result<void, platform::IoError> write_message(const JsonMessage& message) {
     message_.clear();
-    JsonWriter<JsonByteBuffer> json(message_, config_.indented ? JsonLayout::Indented : JsonLayout::Compact);
+    JsonWriter<JsonByteBuffer> json(message_, config().indented ? JsonLayout::Indented : JsonLayout::Compact);
     const JsonMessageKeys& keys = json_message_keys();
     json.begin_object();
     json.key(keys.type);
@@ -321,7 +320,7 @@ class JsonPrinter {
     json.end_object();
     (void)json.finish();  // Writing into memory cannot fail.
     (void)message_.write_all(byte_span("\n"));
-    return writer_.write_all(message_.text());
+    return writer().write_all(message_.text());
   }
 
  private:
@@ -344,8 +343,6 @@ class JsonPrinter {
     }
   }
 
-  JsonPrinterConfig config_;
-  CountingWriter<W> writer_;
   std::vector<matcher::MatchRange> match_positions_;
   std::vector<JsonSubmatch> submatches_;
   // The message being written; reused for every message.
@@ -450,11 +447,7 @@ class JsonFileSink {
   template <typename Searcher, typename Finish>
   platform::Result<void, platform::IoError> finish(const Searcher&, const Finish& finish) {
     if (!begin_written_) return {};
-    stats_.add_search_time(elapsed_since(started_at_));
-    stats_.add_searches(1);
-    if (matched_events_ > 0) stats_.add_searches_with_match(1);
-    stats_.add_bytes_searched(finish.byte_count);
-    stats_.add_bytes_printed(printer_->writer().file_count());
+    add_finished_search(stats_, started_at_, matched_events_ > 0, finish.byte_count, printer_->writer().file_count());
     return printer_->write_message(JsonMessage::end(path(), finish.binary_byte_offset, stats_));
   }
 

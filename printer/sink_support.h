@@ -6,14 +6,36 @@
 #include <chrono>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "literal/bytesearch/bytesearch.h"
 #include "matcher/line_terminator.h"
 #include "matcher/pattern_matcher.h"
 #include "platform/fatal.h"
+#include "printer/color_writer.h"
+#include "printer/counting_writer.h"
 #include "printer/search_stats.h"
 
 namespace zk::printer {
+
+// What every printer holds: its configuration, fixed when it was built, and
+// the counting writer every byte of its output goes through. A copy (for a
+// writer that can be copied) has its own writer with its contents and counts.
+template <typename Config, ColorWriter W>
+class PrinterCore {
+ public:
+  PrinterCore(Config config, W writer) : config_(std::move(config)), writer_(std::move(writer)) {}
+
+  // The configuration, fixed when the printer was built.
+  const Config& config() const { return config_; }
+  // The counting writer every byte of the printer goes through.
+  CountingWriter<W>& writer() { return writer_; }
+  const CountingWriter<W>& writer() const { return writer_; }
+
+ private:
+  Config config_;
+  CountingWriter<W> writer_;
+};
 
 // The number of lines in `bytes`: each ends at the terminator's byte (the
 // line feed under CRLF), and a last line without one counts too.
@@ -56,6 +78,18 @@ inline MonotonicInstant monotonic_now() { return std::chrono::steady_clock::now(
 // The time since `start`.
 inline Duration elapsed_since(MonotonicInstant start) {
   return Duration::from_chrono(std::chrono::duration_cast<std::chrono::nanoseconds>(monotonic_now() - start));
+}
+
+// Adds one finished file to `stats`: the time since `started_at`, one
+// search (one with a match too when `matched`), the bytes searched and the
+// bytes its output took.
+inline void add_finished_search(SearchStats& stats, MonotonicInstant started_at, bool matched,
+                                std::uint64_t bytes_searched, std::uint64_t bytes_printed) {
+  stats.add_search_time(elapsed_since(started_at));
+  stats.add_searches(1);
+  if (matched) stats.add_searches_with_match(1);
+  stats.add_bytes_searched(bytes_searched);
+  stats.add_bytes_printed(bytes_printed);
 }
 
 }  // namespace zk::printer

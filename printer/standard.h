@@ -200,16 +200,9 @@ class StandardFileSink;
 // (for a writer that can be copied, the print buffer) has its own writer
 // with its contents and counts and shares the configuration's records.
 template <ColorWriter W>
-class StandardPrinter {
+class StandardPrinter : public PrinterCore<StandardPrinterConfig, W> {
  public:
-  StandardPrinter(StandardPrinterConfig config, W writer)
-      : config_(std::move(config)), writer_(std::move(writer)) {}
-
-  // The configuration, fixed when the printer was built.
-  const StandardPrinterConfig& config() const { return config_; }
-  // The counting writer every byte of the printer goes through.
-  CountingWriter<W>& writer() { return writer_; }
-  const CountingWriter<W>& writer() const { return writer_; }
+  using PrinterCore<StandardPrinterConfig, W>::PrinterCore;
   // The match positions of the event being printed, relative to its bytes;
   // scratch reused from event to event.
   std::vector<matcher::MatchRange>& match_positions() { return match_positions_; }
@@ -221,8 +214,6 @@ class StandardPrinter {
   }
 
  private:
-  StandardPrinterConfig config_;
-  CountingWriter<W> writer_;
   std::vector<matcher::MatchRange> match_positions_;
 };
 
@@ -898,11 +889,8 @@ class StandardFileSink {
       if (auto written = write_binary_notice(searcher, policy); !written.ok()) return written;
     }
     if (stats_) {
-      stats_->add_search_time(elapsed_since(started_at_));
-      stats_->add_searches(1);
-      if (matched_events_ > 0) stats_->add_searches_with_match(1);
-      stats_->add_bytes_searched(finish.byte_count);
-      stats_->add_bytes_printed(printer_->writer().file_count());
+      add_finished_search(*stats_, started_at_, matched_events_ > 0, finish.byte_count,
+                          printer_->writer().file_count());
     }
     return {};
   }

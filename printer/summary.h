@@ -128,22 +128,17 @@ class SummaryFileSink;
 
 // One printer per output; it serves every file its thread searches.
 template <ColorWriter W>
-class SummaryPrinter {
+class SummaryPrinter : public PrinterCore<SummaryPrinterConfig, W> {
  public:
-  SummaryPrinter(SummaryPrinterConfig config, W writer) : config_(std::move(config)), writer_(std::move(writer)) {}
-
-  // The configuration, fixed when the printer was built.
-  const SummaryPrinterConfig& config() const { return config_; }
-  // The counting writer every byte of the printer goes through.
-  CountingWriter<W>& writer() { return writer_; }
-  const CountingWriter<W>& writer() const { return writer_; }
+  using PrinterCore<SummaryPrinterConfig, W>::PrinterCore;
+  using PrinterCore<SummaryPrinterConfig, W>::config;
 
   // The sink for one file at `path`. The path is kept when file names are
   // printed or the kind lists paths.
   template <matcher::PatternMatcher M>
   SummaryFileSink<M, W> sink_with_path(const M& matcher, std::string_view path) {
-    const bool keep = config_.with_filename || config_.kind == SummaryKind::PathWithMatch ||
-                      config_.kind == SummaryKind::PathWithoutMatch;
+    const bool keep = config().with_filename || config().kind == SummaryKind::PathWithMatch ||
+                      config().kind == SummaryKind::PathWithoutMatch;
     return SummaryFileSink<M, W>(matcher, *this, keep ? std::optional<std::string_view>(path) : std::nullopt);
   }
 
@@ -152,10 +147,6 @@ class SummaryPrinter {
   SummaryFileSink<M, W> sink_without_path(const M& matcher) {
     return SummaryFileSink<M, W>(matcher, *this, std::nullopt);
   }
-
- private:
-  SummaryPrinterConfig config_;
-  CountingWriter<W> writer_;
 };
 
 // The summary printer's sink for one file: it counts while the file is
@@ -287,11 +278,7 @@ class SummaryFileSink {
     const SummaryPrinterConfig& config = printer_->config();
     binary_offset_ = finish.binary_byte_offset;
     if (stats_) {
-      stats_->add_search_time(elapsed_since(started_at_));
-      stats_->add_searches(1);
-      if (match_count_ > 0) stats_->add_searches_with_match(1);
-      stats_->add_bytes_searched(finish.byte_count);
-      stats_->add_bytes_printed(printer_->writer().file_count());
+      add_finished_search(*stats_, started_at_, match_count_ > 0, finish.byte_count, printer_->writer().file_count());
     }
     const bool lists_first_match = config.kind == SummaryKind::PathWithMatch || config.kind == SummaryKind::Quiet;
     if (binary_offset_ && searcher.binary_policy().kind == searcher::BinaryKind::Quit && !lists_first_match) {
