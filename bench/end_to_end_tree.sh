@@ -6,15 +6,19 @@
 # top-level .gitignore begins by ignoring everything ("/*", then
 # "!/debian/"); those two lines are removed so the kernel's own rules
 # apply, and the tree becomes a git repository (nothing added to the index).
+# Its symbolic links are written to .git/info/exclude, a rule file both zk
+# and git obey, since git lists a link as a file and zk lists no link it
+# does not follow.
 #
-# 1. The listing check: zk --files --hidden --null, without .git/, must
-#    equal git ls-files -z -co --exclude-standard without symbolic links.
+# 1. The listing check: zk --files --hidden -g '!/.git/' must equal git
+#    ls-files -co --exclude-standard, line for line once sorted.
 # 2. Timings with hyperfine, output through a pipe (GNU grep would stop at
 #    the first match when writing to /dev/null): zk -n, grep -rn, ugrep -rn
-#    and ugrep -rn --ignore-files for five patterns; zk --files against git
-#    ls-files; zk --files -uuu against find -type f. The pattern without a
-#    literal ([A-Za-z]{30}) is timed against ugrep only where both print the
-#    same lines with the same exit status.
+#    and ugrep -rn --ignore-files for five patterns; zk --files --hidden
+#    -g '!/.git/' against git ls-files; zk --files -uuu against find -type
+#    f. Every row is timed only where both tools print the same lines
+#    (sorted, since the order of a parallel walk is not defined) with the
+#    same exit status; a row whose tools differ is reported and not timed.
 # 3. The ratio table: zk's mean time over the peer's, with the aims.
 #
 # A benchmark, never a test: nothing here fails on a time. Usage:
@@ -63,61 +67,68 @@ PY
   git -C "$tree" init -q
 fi
 cd "$tree"
+# The symbolic links, each as an anchored rule of its own.
+find . -path ./.git -prune -o -type l -print | LC_ALL=C sort | python3 -c '
+import re, sys
+for line in sys.stdin.buffer.read().split(b"\n"):
+    if line.startswith(b"./"):
+        rule = re.sub(rb"([\\*?\[!# ])", rb"\\\1", line[1:])
+        sys.stdout.buffer.write(rule + b"\n")' > .git/info/exclude
 export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_SYSTEM=/dev/null GIT_CONFIG_NOSYSTEM=1
 # zk's own configuration file stays out of it.
 unset ZARNOK_CONFIG_PATH
-echo "tree: $tree ($(find . -path ./.git -prune -o -type f -print | wc -l) files)"
+echo "tree: $tree ($(find . -path ./.git -prune -o -type f -print | wc -l) files," \
+  "$(wc -l < .git/info/exclude) links excluded)"
 
-# 1. The listing check.
-zk_list="$work/zk.list"
-git_list="$work/git.list"
-"$zk" --files --hidden --null | python3 -c '
-import sys
-paths = [p for p in sys.stdin.buffer.read().split(b"\0") if p and not (p == b".git" or p.startswith(b".git/"))]
-sys.stdout.buffer.write(b"".join(p + b"\n" for p in sorted(paths)))' > "$zk_list"
-git ls-files -z -co --exclude-standard | python3 -c '
-import os, sys
-paths = [p for p in sys.stdin.buffer.read().split(b"\0") if p and not os.path.islink(p)]
-sys.stdout.buffer.write(b"".join(p + b"\n" for p in sorted(paths)))' > "$git_list"
-if cmp -s "$zk_list" "$git_list"; then
-  echo "listing check: equal ($(wc -l < "$zk_list") paths)"
-else
-  echo "listing check: DIFFERENT: zk $(wc -l < "$zk_list") paths, git $(wc -l < "$git_list")"
-  echo "  only zk:  $(comm -23 "$zk_list" "$git_list" | wc -l), e.g.:"
-  comm -23 "$zk_list" "$git_list" | head -5 | sed 's/^/    /'
-  echo "  only git: $(comm -13 "$zk_list" "$git_list" | wc -l), e.g.:"
-  comm -13 "$zk_list" "$git_list" | head -5 | sed 's/^/    /'
-fi
-
-# 2. Timings. Each row: a name, the aim, zk's command, the peer's command.
 results="$work/results"
 rm -rf "$results"
 mkdir -p "$results"
-row_names=()
-time_row() {
-  local name="$1" aim="$2" zk_command="$3" peer_command="$4"
-  local file="$results/${#row_names[@]}.json"
-  if ! hyperfine --style none --warmup 2 --runs "$runs" --output=pipe -i --export-json "$file" \
-      -n zk "$zk_command" -n peer "$peer_command" > /dev/null; then
-    echo "end_to_end_tree: timing failed for $name" >&2
-    return
-  fi
-  row_names+=("$name|$aim|$peer_command")
-}
 
 # agree NAME ZK-COMMAND PEER-COMMAND: whether both print the same lines
-# (sorted, the peer's leading ./ dropped) with the same exit status; a row
-# whose tools disagree is not timed.
+# (sorted, the peer's leading ./ dropped) with the same exit status; where
+# they differ, says so with a few lines only one of them printed.
 agree() {
   local name="$1" zk_command="$2" peer_command="$3" zk_status=0 peer_status=0
   bash -c "$zk_command" | LC_ALL=C sort > "$results/zk.out" || zk_status=${PIPESTATUS[0]}
   bash -c "$peer_command" | sed 's|^\./||' | LC_ALL=C sort > "$results/peer.out" || peer_status=${PIPESTATUS[0]}
   if [ "$zk_status" = "$peer_status" ] && cmp -s "$results/zk.out" "$results/peer.out"; then
-    echo "$name: outputs agree ($(wc -l < "$results/zk.out") lines)"
+    echo "$name: outputs agree ($(wc -l < "$results/zk.out") lines, exit $zk_status)"
     return 0
   fi
-  echo "end_to_end_tree: $name: zk and the peer differ (exit $zk_status, $peer_status); not timed" >&2
+  echo "end_to_end_tree: $name: zk and the peer differ (exit $zk_status and $peer_status," \
+    "$(wc -l < "$results/zk.out") and $(wc -l < "$results/peer.out") lines); not timed" >&2
+  echo "  only zk:  $(comm -23 "$results/zk.out" "$results/peer.out" | wc -l), e.g.:" >&2
+  comm -23 "$results/zk.out" "$results/peer.out" | head -3 | cut -c1-160 | sed 's/^/    /' >&2
+  echo "  only the peer: $(comm -13 "$results/zk.out" "$results/peer.out" | wc -l), e.g.:" >&2
+  comm -13 "$results/zk.out" "$results/peer.out" | head -3 | cut -c1-160 | sed 's/^/    /' >&2
   return 1
+}
+
+# 1. The listing check.
+files_command="$zk --files --hidden -g '!/.git/'"
+files_peer="git ls-files -co --exclude-standard"
+if have git; then
+  agree "listing check" "$files_command" "$files_peer" || true
+fi
+
+# 2. Timings. Each row: a name, the aim, zk's command, the peer's command;
+# rows are numbered in order, and a row whose tools differ keeps its number
+# with no timings.
+row_names=()
+time_row() {
+  local name="$1" aim="$2" zk_command="$3" peer_command="$4"
+  local file="$results/${#row_names[@]}.json"
+  if ! agree "$name" "$zk_command" "$peer_command"; then
+    row_names+=("$name|$aim|differ")
+    return
+  fi
+  if ! hyperfine --style none --warmup 2 --runs "$runs" --output=pipe -i --export-json "$file" \
+      -n zk "$zk_command" -n peer "$peer_command" > /dev/null; then
+    echo "end_to_end_tree: timing failed for $name" >&2
+    row_names+=("$name|$aim|failed")
+    return
+  fi
+  row_names+=("$name|$aim|timed")
 }
 
 declare -A patterns=(
@@ -137,18 +148,12 @@ for kind in literal case-insensitive-literal word-regex alternation no-literal; 
   zk_flags="${zk_flags//-E/}"
   zk_command="$zk -n $zk_flags '$pattern'"
   if have ugrep; then
-    # The letter run without a literal is checked against ugrep first.
-    if [ "$kind" != no-literal ] || agree "tree $kind" "$zk_command" "ugrep -rn ${flags[*]} '$pattern' ."; then
-      time_row "tree $kind / ugrep" 0.6 "$zk_command" "ugrep -rn ${flags[*]} '$pattern' ."
-    fi
-    if [ "$kind" != no-literal ] ||
-        agree "tree $kind (ignore files)" "$zk_command" "ugrep -rn --ignore-files ${flags[*]} '$pattern' ."; then
-      time_row "tree $kind / ugrep --ignore-files" 0.6 "$zk_command" "ugrep -rn --ignore-files ${flags[*]} '$pattern' ."
-    fi
+    time_row "tree $kind / ugrep" 0.6 "$zk_command" "ugrep -rn ${flags[*]} '$pattern' ."
+    time_row "tree $kind / ugrep --ignore-files" 0.6 "$zk_command" "ugrep -rn --ignore-files ${flags[*]} '$pattern' ."
   fi
   have grep && time_row "tree $kind / grep" - "$zk_command" "grep -rn ${flags[*]} '$pattern' ."
 done
-have git && time_row "files / git ls-files" 0.5 "$zk --files" "git ls-files -co --exclude-standard"
+have git && time_row "files --hidden / git ls-files" 0.5 "$files_command" "$files_peer"
 have find && time_row "files -uuu / find" - "$zk --files -uuu" "find . -type f"
 
 # 3. The ratio table.
@@ -158,7 +163,10 @@ results, rows = sys.argv[1], sys.argv[2:]
 print()
 print(f"{'row':44} {'zk ms':>9} {'peer ms':>9} {'ratio':>7} {'aim':>5}")
 for index, row in enumerate(rows):
-    name, aim, _ = row.split("|", 2)
+    name, aim, state = row.split("|", 2)
+    if state != "timed":
+        print(f"{name:44} {'outputs differ' if state == 'differ' else 'timing failed':>19}")
+        continue
     data = json.load(open(os.path.join(results, f"{index}.json")))["results"]
     zk, peer = data[0]["mean"] * 1000, data[1]["mean"] * 1000
     ratio = zk / peer if peer else float("inf")
