@@ -73,6 +73,62 @@ const meta::prefilter::Prefilter* prefilter_of(const DFA& dfa, const SearchInput
 
 [[noreturn]] void fatal_unknown() { platform::fatal_internal_error("lazy DFA transition is still unknown"); }
 
+// Sets `sid` to the transition from `from` on the byte at `at`, computed now
+// (it is unknown, or `from` is tagged); false when the cache gives up.
+// Inlined, so that `sid` stays in a register in the search loops.
+[[gnu::always_inline]] inline bool compute_next(const DFA& dfa, Cache& cache, LazyStateID from, const std::uint8_t* bytes, std::size_t at,
+                  LazyStateID& sid) {
+  cache.search_update(at);
+  const platform::Result<LazyStateID, CacheError> step = dfa.next_state(cache, from, bytes[at]);
+  if (!step.ok()) return false;
+  sid = step.value();
+  return true;
+}
+
+// Moves an unanchored search at `at` on to the prefilter's next candidate:
+// none when no candidate is left, else the candidate's start. When the
+// search moves, `sid` becomes the start state there, unless one start state
+// serves every position. Inlined, as `compute_next` is.
+[[gnu::always_inline]] inline platform::Result<std::optional<std::size_t>, MatchError> skip_to_candidate(
+    const DFA& dfa, Cache& cache, const SearchInput& input, const meta::prefilter::Prefilter& pre, std::size_t at,
+    LazyStateID& sid) {
+  const std::optional<SearchSpan> candidate = pre.find(input.haystack(), SearchSpan{at, input.end()});
+  if (!candidate) return std::optional<std::size_t>();
+  if (candidate->start > at && !dfa.is_universal_start()) {
+    const StartResult start = start_state_fwd(dfa, cache, input, candidate->start);
+    if (!start.ok()) return platform::make_err(start.error());
+    sid = start.value();
+  }
+  return std::optional<std::size_t>(candidate->start);
+}
+
+// Ends a search that stands at `at` in a dead or quit state: true for a
+// quit state. Any other state there is a broken invariant.
+bool finish_dead_or_quit(Cache& cache, LazyStateID sid, std::size_t at) {
+  cache.search_finish(at);
+  if (sid.is_dead()) return false;
+  if (!sid.is_quit()) fatal_unknown();
+  return true;
+}
+
+// The last transition of a search, out of its span: on the byte at `index`
+// just outside it, or the end-of-input transition where `index` lies past
+// the haystack. A cache that gives up is a give-up at `give_up_at`; a quit
+// byte is a quit at `index`.
+platform::Result<LazyStateID, MatchError> step_past_span(const DFA& dfa, Cache& cache, LazyStateID sid,
+                                                         std::span<const std::uint8_t> haystack, std::size_t index,
+                                                         std::size_t give_up_at) {
+  if (index >= haystack.size()) {
+    const platform::Result<LazyStateID, CacheError> step = dfa.next_eoi_state(cache, sid);
+    if (!step.ok()) return platform::make_err(MatchError::gave_up(give_up_at));
+    return step.value();
+  }
+  const platform::Result<LazyStateID, CacheError> step = dfa.next_state(cache, sid, haystack[index]);
+  if (!step.ok()) return platform::make_err(MatchError::gave_up(give_up_at));
+  if (step.value().is_quit()) return platform::make_err(MatchError::quit(haystack[index], index));
+  return step.value();
+}
+
 template <bool kPrefilter, bool kEarliest>
 SearchResult find_fwd_imp(const DFA& dfa, Cache& cache, const SearchInput& input,
                           const meta::prefilter::Prefilter* pre) {
@@ -80,25 +136,18 @@ SearchResult find_fwd_imp(const DFA& dfa, Cache& cache, const SearchInput& input
   const auto haystack = input.haystack();
   const std::uint8_t* bytes = haystack.data();
   const util::ByteClasses& classes = dfa.byte_classes();
-  const bool universal = dfa.is_universal_start();
   std::size_t at = input.start();
   const std::size_t end = input.end();
 
-  StartResult start = start_state_fwd(dfa, cache, input, at);
+  const StartResult start = start_state_fwd(dfa, cache, input, at);
   if (!start.ok()) return platform::make_err(start.error());
   LazyStateID sid = start.value();
   std::optional<MatchEnd> found;
   if constexpr (kPrefilter) {
-    const std::optional<SearchSpan> candidate = pre->find(haystack, SearchSpan{at, end});
-    if (!candidate) return std::optional<MatchEnd>();
-    if (candidate->start > at) {
-      at = candidate->start;
-      if (!universal) {
-        start = start_state_fwd(dfa, cache, input, at);
-        if (!start.ok()) return platform::make_err(start.error());
-        sid = start.value();
-      }
-    }
+    const auto skip = skip_to_candidate(dfa, cache, input, *pre, at, sid);
+    if (!skip.ok()) return platform::make_err(skip.error());
+    if (!skip.value()) return std::optional<MatchEnd>();
+    at = *skip.value();
   }
   cache.search_start(at);
   auto next = [&](LazyStateID from, std::size_t i) {
@@ -106,10 +155,7 @@ SearchResult find_fwd_imp(const DFA& dfa, Cache& cache, const SearchInput& input
   };
   while (at < end) {
     if (sid.is_tagged()) {
-      cache.search_update(at);
-      platform::Result<LazyStateID, CacheError> step = dfa.next_state(cache, sid, bytes[at]);
-      if (!step.ok()) return platform::make_err(MatchError::gave_up(at));
-      sid = step.value();
+      if (!compute_next(dfa, cache, sid, bytes, at, sid)) return platform::make_err(MatchError::gave_up(at));
     } else {
       // Four transitions per round while four bytes are left, then one.
       LazyStateID prev = sid;
@@ -140,28 +186,21 @@ SearchResult find_fwd_imp(const DFA& dfa, Cache& cache, const SearchInput& input
       }
       if (at == end) continue;
       if (sid.is_unknown()) {
-        cache.search_update(at);
-        platform::Result<LazyStateID, CacheError> step = dfa.next_state(cache, prev, bytes[at]);
-        if (!step.ok()) return platform::make_err(MatchError::gave_up(at));
-        sid = step.value();
+        if (!compute_next(dfa, cache, prev, bytes, at, sid)) return platform::make_err(MatchError::gave_up(at));
       }
     }
     if (sid.is_tagged()) {
       if (sid.is_start()) {
         if constexpr (kPrefilter) {
           if (!found) {
-            const std::optional<SearchSpan> candidate = pre->find(haystack, SearchSpan{at, end});
-            if (!candidate) {
+            const auto skip = skip_to_candidate(dfa, cache, input, *pre, at, sid);
+            if (!skip.ok()) return platform::make_err(skip.error());
+            if (!skip.value()) {
               cache.search_finish(end);
               return found;
             }
-            if (candidate->start > at) {
-              at = candidate->start;
-              if (!universal) {
-                start = start_state_fwd(dfa, cache, input, at);
-                if (!start.ok()) return platform::make_err(start.error());
-                sid = start.value();
-              }
+            if (*skip.value() > at) {
+              at = *skip.value();
               continue;
             }
           }
@@ -172,35 +211,18 @@ SearchResult find_fwd_imp(const DFA& dfa, Cache& cache, const SearchInput& input
           cache.search_finish(at);
           return found;
         }
-      } else if (sid.is_dead()) {
-        cache.search_finish(at);
-        return found;
-      } else if (sid.is_quit()) {
-        cache.search_finish(at);
-        return platform::make_err(MatchError::quit(bytes[at], at));
       } else {
-        fatal_unknown();
+        if (finish_dead_or_quit(cache, sid, at)) return platform::make_err(MatchError::quit(bytes[at], at));
+        return found;
       }
     }
     ++at;
   }
 
   // One transition past the span: the next byte, or the end of input.
-  if (end < haystack.size()) {
-    platform::Result<LazyStateID, CacheError> step = dfa.next_state(cache, sid, bytes[end]);
-    if (!step.ok()) return platform::make_err(MatchError::gave_up(end));
-    sid = step.value();
-    if (sid.is_match()) {
-      found = MatchEnd{cache.match_pattern(dfa, sid, 0), end};
-    } else if (sid.is_quit()) {
-      return platform::make_err(MatchError::quit(bytes[end], end));
-    }
-  } else {
-    platform::Result<LazyStateID, CacheError> step = dfa.next_eoi_state(cache, sid);
-    if (!step.ok()) return platform::make_err(MatchError::gave_up(haystack.size()));
-    sid = step.value();
-    if (sid.is_match()) found = MatchEnd{cache.match_pattern(dfa, sid, 0), haystack.size()};
-  }
+  const auto last = step_past_span(dfa, cache, sid, haystack, end, end);
+  if (!last.ok()) return platform::make_err(last.error());
+  if (last.value().is_match()) found = MatchEnd{cache.match_pattern(dfa, last.value(), 0), end};
   cache.search_finish(end);
   return found;
 }
@@ -226,10 +248,7 @@ SearchResult find_rev_imp(const DFA& dfa, Cache& cache, const SearchInput& input
     cache.search_start(at);
     for (;;) {
       if (sid.is_tagged()) {
-        cache.search_update(at);
-        platform::Result<LazyStateID, CacheError> step = dfa.next_state(cache, sid, bytes[at]);
-        if (!step.ok()) return platform::make_err(MatchError::gave_up(at));
-        sid = step.value();
+        if (!compute_next(dfa, cache, sid, bytes, at, sid)) return platform::make_err(MatchError::gave_up(at));
       } else {
         LazyStateID prev = sid;
         for (;;) {
@@ -256,10 +275,7 @@ SearchResult find_rev_imp(const DFA& dfa, Cache& cache, const SearchInput& input
           --at;
         }
         if (sid.is_unknown()) {
-          cache.search_update(at);
-          platform::Result<LazyStateID, CacheError> step = dfa.next_state(cache, prev, bytes[at]);
-          if (!step.ok()) return platform::make_err(MatchError::gave_up(at));
-          sid = step.value();
+          if (!compute_next(dfa, cache, prev, bytes, at, sid)) return platform::make_err(MatchError::gave_up(at));
         }
       }
       if (sid.is_tagged()) {
@@ -271,14 +287,9 @@ SearchResult find_rev_imp(const DFA& dfa, Cache& cache, const SearchInput& input
             cache.search_finish(at);
             return found;
           }
-        } else if (sid.is_dead()) {
-          cache.search_finish(at);
-          return found;
-        } else if (sid.is_quit()) {
-          cache.search_finish(at);
-          return platform::make_err(MatchError::quit(bytes[at], at));
         } else {
-          fatal_unknown();
+          if (finish_dead_or_quit(cache, sid, at)) return platform::make_err(MatchError::quit(bytes[at], at));
+          return found;
         }
       }
       if (at == start) break;
@@ -288,21 +299,9 @@ SearchResult find_rev_imp(const DFA& dfa, Cache& cache, const SearchInput& input
   }
 
   // One transition past the span: the byte before it, or the end of input.
-  if (start > 0) {
-    platform::Result<LazyStateID, CacheError> step = dfa.next_state(cache, sid, bytes[start - 1]);
-    if (!step.ok()) return platform::make_err(MatchError::gave_up(start));
-    sid = step.value();
-    if (sid.is_match()) {
-      found = MatchEnd{cache.match_pattern(dfa, sid, 0), start};
-    } else if (sid.is_quit()) {
-      return platform::make_err(MatchError::quit(bytes[start - 1], start - 1));
-    }
-  } else {
-    platform::Result<LazyStateID, CacheError> step = dfa.next_eoi_state(cache, sid);
-    if (!step.ok()) return platform::make_err(MatchError::gave_up(0));
-    sid = step.value();
-    if (sid.is_match()) found = MatchEnd{cache.match_pattern(dfa, sid, 0), 0};
-  }
+  const auto last = step_past_span(dfa, cache, sid, haystack, start > 0 ? start - 1 : haystack.size(), start);
+  if (!last.ok()) return platform::make_err(last.error());
+  if (last.value().is_match()) found = MatchEnd{cache.match_pattern(dfa, last.value(), 0), start};
   return found;
 }
 
@@ -313,7 +312,6 @@ OverlappingResult find_overlapping_fwd_imp(const DFA& dfa, Cache& cache, const S
   if (input.is_exhausted()) return {};
   const auto haystack = input.haystack();
   const std::uint8_t* bytes = haystack.data();
-  const bool universal = dfa.is_universal_start();
   const std::size_t end = input.end();
 
   LazyStateID sid;
@@ -351,19 +349,15 @@ OverlappingResult find_overlapping_fwd_imp(const DFA& dfa, Cache& cache, const S
     if (sid.is_tagged()) {
       if (sid.is_start()) {
         if constexpr (kPrefilter) {
-          const std::optional<SearchSpan> candidate = pre->find(haystack, SearchSpan{at, end});
-          if (!candidate) {
+          const auto skip = skip_to_candidate(dfa, cache, input, *pre, at, sid);
+          if (!skip.ok()) return platform::make_err(skip.error());
+          if (!skip.value()) {
             cache.search_finish(at);
             return {};
           }
-          if (candidate->start > at) {
-            state.position = candidate->start;
-            if (!universal) {
-              StartResult start = start_state_fwd(dfa, cache, input, state.position);
-              if (!start.ok()) return platform::make_err(start.error());
-              sid = start.value();
-              state.current_state = sid.as_u32();
-            }
+          if (*skip.value() > at) {
+            state.position = *skip.value();
+            state.current_state = sid.as_u32();
             continue;
           }
         }
@@ -372,14 +366,9 @@ OverlappingResult find_overlapping_fwd_imp(const DFA& dfa, Cache& cache, const S
         state.current_match = MatchEnd{cache.match_pattern(dfa, sid, 0), at};
         cache.search_finish(at);
         return {};
-      } else if (sid.is_dead()) {
-        cache.search_finish(at);
-        return {};
-      } else if (sid.is_quit()) {
-        cache.search_finish(at);
-        return platform::make_err(MatchError::quit(bytes[at], at));
       } else {
-        fatal_unknown();
+        if (finish_dead_or_quit(cache, sid, at)) return platform::make_err(MatchError::quit(bytes[at], at));
+        return {};
       }
     }
     ++state.position;
@@ -387,23 +376,11 @@ OverlappingResult find_overlapping_fwd_imp(const DFA& dfa, Cache& cache, const S
   }
 
   OverlappingResult result;
-  if (end < haystack.size()) {
-    platform::Result<LazyStateID, CacheError> step = dfa.next_state(cache, sid, bytes[end]);
-    if (!step.ok()) {
-      result = platform::make_err(MatchError::gave_up(end));
-    } else {
-      sid = step.value();
-      if (sid.is_quit()) result = platform::make_err(MatchError::quit(bytes[end], end));
-    }
+  const auto last = step_past_span(dfa, cache, sid, haystack, end, end);
+  if (!last.ok()) {
+    result = platform::make_err(last.error());
   } else {
-    platform::Result<LazyStateID, CacheError> step = dfa.next_eoi_state(cache, sid);
-    if (!step.ok()) {
-      result = platform::make_err(MatchError::gave_up(haystack.size()));
-    } else {
-      sid = step.value();
-    }
-  }
-  if (result.ok()) {
+    sid = last.value();
     state.current_state = sid.as_u32();
     if (sid.is_match()) {
       state.current_match = MatchEnd{cache.match_pattern(dfa, sid, 0), end};
