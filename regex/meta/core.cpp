@@ -228,11 +228,16 @@ std::optional<PatternID> Core::search_slots(Cache& cache, const SearchInput& inp
   if (try_search(cache, input, m) == Scan::Fallback) return search_slots_fallback(cache, input, slots);
   if (!m) return std::nullopt;
   // Resolve the groups over the match alone, anchored on its pattern.
-  SearchInput narrowed = input.with_span(m->span());
-  narrowed.set_anchored(util::AnchoredMode::pattern(m->pattern()));
-  const std::optional<PatternID> pid = search_slots_fallback(cache, narrowed, slots);
+  const std::optional<PatternID> pid = search_slots_within(cache, input, m->pattern(), m->span(), slots);
   if (!pid) platform::fatal_internal_error("should find a match");
   return pid;
+}
+
+std::optional<PatternID> Core::search_slots_within(Cache& cache, const SearchInput& input, PatternID pattern,
+                                                   util::SearchSpan span, std::span<Slot> slots) const {
+  SearchInput narrowed = input.with_span(span);
+  narrowed.set_anchored(util::AnchoredMode::pattern(pattern));
+  return search_slots_fallback(cache, narrowed, slots);
 }
 
 void Core::which_overlapping_matches(Cache& cache, const SearchInput& input, util::PatternSet& patterns) const {

@@ -77,6 +77,12 @@ class Core final : public Strategy {
   bool is_match_fallback(Cache& cache, const util::SearchInput& input) const;
   std::optional<util::PatternID> search_slots_fallback(Cache& cache, const util::SearchInput& input,
                                                        std::span<util::Slot> slots) const;
+  // The groups of a match of `pattern` over `span` (or from its start)
+  // that another scan found in `input`: `search_slots_fallback` over `span`
+  // alone, anchored on `pattern`.
+  std::optional<util::PatternID> search_slots_within(Cache& cache, const util::SearchInput& input,
+                                                     util::PatternID pattern, util::SearchSpan span,
+                                                     std::span<util::Slot> slots) const;
 
   const RegexInfo& info() const { return info_; }
   const std::optional<prefilter::Prefilter>& pre() const { return pre_; }

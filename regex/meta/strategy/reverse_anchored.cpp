@@ -88,9 +88,7 @@ std::optional<PatternID> ReverseAnchored::search_slots(Cache& cache, const Searc
     write_match_slots(PatternMatch(found.pattern, util::SearchSpan{found.offset, input.end()}), slots);
     return found.pattern;
   }
-  SearchInput anchored = input.with_span(util::SearchSpan{found.offset, input.end()});
-  anchored.set_anchored(util::AnchoredMode::pattern(found.pattern));
-  return core_->search_slots_fallback(cache, anchored, slots);
+  return core_->search_slots_within(cache, input, found.pattern, util::SearchSpan{found.offset, input.end()}, slots);
 }
 
 }  // namespace zk::regex::meta::strategy

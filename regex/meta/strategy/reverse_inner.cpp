@@ -193,10 +193,7 @@ std::optional<PatternID> ReverseInner::search_slots(Cache& cache, const SearchIn
   }
   const std::optional<PatternMatch>& m = result.value();
   if (!m) return std::nullopt;
-  // Resolve the groups over the match alone, anchored on its pattern.
-  SearchInput narrowed = input.with_span(m->span());
-  narrowed.set_anchored(util::AnchoredMode::pattern(m->pattern()));
-  return core_->search_slots_fallback(cache, narrowed, slots);
+  return core_->search_slots_within(cache, input, m->pattern(), m->span(), slots);
 }
 
 }  // namespace zk::regex::meta::strategy

@@ -146,9 +146,7 @@ std::optional<PatternID> ReverseSuffix::search_slots(Cache& cache, const SearchI
     return core_->search_slots_fallback(cache, input, slots);
   }
   if (!start.value()) return std::nullopt;
-  SearchInput from_start = input.with_span({start.value()->offset, input.end()});
-  from_start.set_anchored(util::AnchoredMode::pattern(start.value()->pattern));
-  return core_->search_slots_fallback(cache, from_start, slots);
+  return core_->search_slots_within(cache, input, start.value()->pattern, {start.value()->offset, input.end()}, slots);
 }
 
 void ReverseSuffix::which_overlapping_matches(Cache& cache, const SearchInput& input,
