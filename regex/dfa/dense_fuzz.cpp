@@ -24,6 +24,7 @@
 #include "regex/nfa/compiler.h"
 #include "regex/nfa/pikevm.h"
 #include "regex/nfa/testing/engines.h"
+#include "regex/nfa/testing/fuzz_input.h"
 
 namespace {
 
@@ -33,20 +34,6 @@ using util::MatchKind;
 // Stops with a crash that the fuzzer reports; `what` names the broken check
 // for whoever reads the source at the trapping line.
 [[noreturn]] void fail([[maybe_unused]] const char* what) { __builtin_trap(); }
-
-std::optional<nfa::thompson::NFA> compile(const std::vector<syntax::hir::Hir>& hirs, bool reverse, bool utf8,
-                                          std::uint8_t terminator) {
-  nfa::thompson::Config config;
-  util::LookMatcher looks;
-  looks.set_line_terminator(terminator);
-  config.set_utf8(utf8).set_look_matcher(looks).set_reverse(reverse);
-  if (reverse) config.set_which_captures(nfa::thompson::CaptureSelection::None);
-  nfa::thompson::Compiler compiler;
-  compiler.configure(config);
-  auto built = compiler.build_from_hirs(hirs);
-  if (!built.ok()) return std::nullopt;
-  return std::move(built).value();
-}
 
 std::optional<dfa::dense::DFA> build(const nfa::thompson::NFA& nfa, dfa::dense::Config config) {
   config.set_unicode_word_boundary(true).set_dfa_size_limit(std::size_t{1} << 20);
@@ -72,28 +59,14 @@ bool same(const dfa::dense::FindResult& a, const std::optional<util::MatchEnd>& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const unsigned options = data[0];
-  const std::size_t pattern_len = data[3];
-  if (pattern_len > 24 || size < 4 + pattern_len) return 0;
-  const std::string_view text(reinterpret_cast<const char*>(data + 4), pattern_len);
-  const std::string haystack(reinterpret_cast<const char*>(data + 4 + pattern_len), size - 4 - pattern_len);
-  if (haystack.size() > 64) return 0;
-
-  std::vector<syntax::hir::Hir> hirs;
-  std::size_t from = 0;
-  while (hirs.size() < 3) {
-    const std::size_t cut = text.find('\x01', from);
-    std::optional<syntax::hir::Hir> hir = nfa::testing::parse_hir(text.substr(from, cut - from));
-    if (!hir) return 0;
-    hirs.push_back(std::move(*hir));
-    if (cut == std::string_view::npos) break;
-    from = cut + 1;
-  }
+  const std::optional<nfa::testing::FuzzCase> c = nfa::testing::decode_fuzz_case(data, size, 64);
+  if (!c) return 0;
+  const unsigned options = c->options;
+  const std::vector<syntax::hir::Hir>& hirs = c->hirs;
   const bool utf8 = options & 1;
   const std::uint8_t terminator = (options & 0x40) ? 'a' : '\n';
-  std::optional<nfa::thompson::NFA> forward = compile(hirs, false, utf8, terminator);
-  std::optional<nfa::thompson::NFA> reverse = compile(hirs, true, utf8, terminator);
+  std::optional<nfa::thompson::NFA> forward = nfa::testing::nfa_of(hirs, utf8, terminator);
+  std::optional<nfa::thompson::NFA> reverse = nfa::testing::nfa_of(hirs, utf8, terminator, true);
   if (!forward || !reverse || forward->states_len() > 200) return 0;
 
   dfa::dense::Config fwd_config;
@@ -118,17 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<dfa::dense::DFA> all = build(*forward, all_config);
   if (!fwd || !plain || !rev || !all) return 0;
 
-  const std::size_t n = haystack.size();
-  const std::size_t end = data[2] % (n + 1);
-  const std::size_t start = data[1] % (end + 2);
-  util::SearchInput input(haystack);
-  input.set_span({start, end});
-  switch ((options >> 2) & 3) {
-    case 1: input.set_anchored(util::AnchoredMode::yes()); break;
-    case 2: input.set_anchored(util::AnchoredMode::pattern(util::PatternID::must(0))); break;
-    case 3: input.set_anchored(util::AnchoredMode::pattern(util::PatternID::must(hirs.size()))); break;
-    default: break;
-  }
+  const util::SearchInput input = c->input();
 
   nfa::PikeVM leftmost(nfa::pikevm::Config(), *forward);
   nfa::pikevm::Cache cache = leftmost.create_cache();
@@ -154,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (expected && !input.anchored().is_anchored()) {
     util::SearchInput back = input;
-    back.set_span({start, expected->offset});
+    back.set_span({input.start(), expected->offset});
     back.set_anchored(util::AnchoredMode::yes());
     const dfa::dense::FindResult found = dfa::dense::find_rev_checked(*rev, back);
     // The forward search may have skipped a quit byte with its prefilter.

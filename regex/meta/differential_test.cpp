@@ -28,6 +28,7 @@
 #include "regex/nfa/testing/engines.h"
 #include "regex/nfa/testing/onepass_shapes.h"
 #include "regex/nfa/testing/random_patterns.h"
+#include "regex/nfa/testing/requests.h"
 #include "regex/nfa/testing/reference.h"
 
 namespace zk::regex::meta {
@@ -118,19 +119,8 @@ void check_case(const std::vector<syntax::hir::Hir>& hirs, Random& random, bool 
                                                 haystack.size());
       SearchInput input(haystack);
       const std::size_t n = haystack.size();
-      std::vector<util::SearchSpan> spans = {{0, n}, {n + 1, n}};
-      if (every_span) {
-        for (std::size_t start = 0; start <= n; ++start) {
-          for (std::size_t end = start; end <= n; ++end) spans.push_back({start, end});
-        }
-      } else {
-        for (int i = 0; i < 4; ++i) {
-          const std::size_t end = random.below(static_cast<std::uint32_t>(n + 1));
-          spans.push_back({random.below(static_cast<std::uint32_t>(end + 2)), end});
-        }
-      }
-      std::vector<AnchoredMode> modes = {AnchoredMode::no(), AnchoredMode::yes()};
-      for (std::size_t p = 0; p <= hirs.size(); ++p) modes.push_back(AnchoredMode::pattern(PatternID::must(p)));
+      const std::vector<util::SearchSpan> spans = nfa::testing::request_spans(n, random, every_span);
+      const std::vector<AnchoredMode> modes = nfa::testing::request_modes(hirs.size());
       for (auto& [name, regex] : regexes) {
         const std::string glob_diff = testing::compare_globs(regex, *want, bytes, strict);
         ASSERT_EQ(glob_diff, "") << case_text(hirs, haystack, input, name, regex.strategy_name());

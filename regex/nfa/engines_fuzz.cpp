@@ -23,6 +23,7 @@
 #include "regex/nfa/onepass.h"
 #include "regex/nfa/pikevm.h"
 #include "regex/nfa/testing/engines.h"
+#include "regex/nfa/testing/fuzz_input.h"
 #include "regex/nfa/testing/reference.h"
 
 namespace {
@@ -49,40 +50,16 @@ bool same(const std::optional<util::MatchEnd>& got, std::span<const Slot> slots,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const unsigned options = data[0];
-  const std::size_t pattern_len = data[3];
-  if (pattern_len > 24 || size < 4 + pattern_len) return 0;
-  const std::string_view text(reinterpret_cast<const char*>(data + 4), pattern_len);
-  const std::string haystack(reinterpret_cast<const char*>(data + 4 + pattern_len), size - 4 - pattern_len);
-  if (haystack.size() > 12) return 0;
-
-  std::vector<syntax::hir::Hir> hirs;
-  std::size_t from = 0;
-  while (hirs.size() < 3) {
-    const std::size_t cut = text.find('\x01', from);
-    std::optional<syntax::hir::Hir> hir = nfa::testing::parse_hir(text.substr(from, cut - from));
-    if (!hir) return 0;
-    hirs.push_back(std::move(*hir));
-    if (cut == std::string_view::npos) break;
-    from = cut + 1;
-  }
+  const std::optional<nfa::testing::FuzzCase> c = nfa::testing::decode_fuzz_case(data, size, 12);
+  if (!c) return 0;
+  const unsigned options = c->options;
+  const std::vector<syntax::hir::Hir>& hirs = c->hirs;
   const bool utf8 = options & 1;
   std::optional<nfa::thompson::NFA> built = nfa::testing::nfa_of(hirs, utf8);
   if (!built || built->states_len() > 200) return 0;
 
-  const std::size_t n = haystack.size();
-  const std::size_t end = data[2] % (n + 1);
-  const std::size_t start = data[1] % (end + 2);
-  util::SearchInput input(haystack);
-  input.set_span({start, end});
+  util::SearchInput input = c->input();
   input.set_earliest(options & 2);
-  switch ((options >> 2) & 3) {
-    case 1: input.set_anchored(util::AnchoredMode::yes()); break;
-    case 2: input.set_anchored(util::AnchoredMode::pattern(util::PatternID::must(0))); break;
-    case 3: input.set_anchored(util::AnchoredMode::pattern(util::PatternID::must(hirs.size()))); break;
-    default: break;
-  }
   const bool with_prefilter = options & 16;
 
   nfa::pikevm::Config lf;
@@ -103,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ref.slot_len() != built->group_info().slot_len()) fail("slot layouts differ");
   ReferenceQuery q;
   q.haystack = input.haystack();
-  q.start = start;
-  q.end = end;
+  q.start = input.start();
+  q.end = input.end();
   q.anchored = input.anchored().is_anchored();
   if (const auto p = input.anchored().pattern_id()) q.anchored_pattern = p->as_usize();
   q.earliest = input.earliest();

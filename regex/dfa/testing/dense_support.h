@@ -20,16 +20,7 @@ namespace zk::regex::dfa::testing {
 // the line terminator `terminator`; none when one does not parse or build.
 inline std::optional<nfa::thompson::NFA> nfa_of(const std::vector<syntax::hir::Hir>& hirs, bool reverse,
                                                 std::uint8_t terminator = '\n', bool utf8 = true) {
-  nfa::thompson::Config config;
-  util::LookMatcher looks;
-  looks.set_line_terminator(terminator);
-  config.set_utf8(utf8).set_look_matcher(looks).set_reverse(reverse);
-  if (reverse) config.set_which_captures(nfa::thompson::CaptureSelection::None);
-  nfa::thompson::Compiler compiler;
-  compiler.configure(config);
-  auto built = compiler.build_from_hirs(hirs);
-  if (!built.ok()) return std::nullopt;
-  return std::move(built).value();
+  return nfa::testing::nfa_of(hirs, utf8, terminator, reverse);
 }
 
 inline std::vector<syntax::hir::Hir> hirs_of(const std::vector<std::string>& patterns) {

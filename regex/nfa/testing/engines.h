@@ -36,15 +36,16 @@ inline std::optional<syntax::hir::Hir> parse_hir(std::string_view pattern) {
   return std::move(translated).value();
 }
 
-// The forward NFA of `hirs` with every capture group, or none on a build
-// error.
+// The NFA of `hirs`, forward with every capture group or reversed without
+// any, with the line terminator `line_terminator`; none on a build error.
 inline std::optional<thompson::NFA> nfa_of(std::span<const syntax::hir::Hir> hirs, bool utf8 = true,
-                                           std::uint8_t line_terminator = '\n') {
+                                           std::uint8_t line_terminator = '\n', bool reverse = false) {
   thompson::Compiler compiler;
   thompson::Config config;
   util::LookMatcher looks;
   looks.set_line_terminator(line_terminator);
-  config.set_utf8(utf8).set_look_matcher(looks);
+  config.set_utf8(utf8).set_look_matcher(looks).set_reverse(reverse);
+  if (reverse) config.set_which_captures(thompson::CaptureSelection::None);
   compiler.configure(config);
   auto built = compiler.build_from_hirs(hirs);
   if (!built.ok()) return std::nullopt;
@@ -54,14 +55,7 @@ inline std::optional<thompson::NFA> nfa_of(std::span<const syntax::hir::Hir> hir
 // The NFA of one HIR, forward with every capture group or reversed without
 // any; none on a build error.
 inline std::optional<thompson::NFA> directed_nfa_of(const syntax::hir::Hir& hir, bool utf8, bool reverse) {
-  thompson::Config config;
-  config.set_utf8(utf8).set_reverse(reverse);
-  if (reverse) config.set_which_captures(thompson::CaptureSelection::None);
-  thompson::Compiler compiler;
-  compiler.configure(config);
-  auto built = compiler.build_from_hirs(std::span(&hir, 1));
-  if (!built.ok()) return std::nullopt;
-  return std::move(built).value();
+  return nfa_of(std::span(&hir, 1), utf8, '\n', reverse);
 }
 
 // The NFA of pattern texts (each through `parse_hir`), or none when one does
