@@ -663,16 +663,18 @@ class StandardLineWriter {
   }
 
   // For each match, every line it touches (or only the first), the part
-  // inside the match coloured.
+  // inside the match coloured. An empty match touches one line: the line
+  // that starts at or holds its position, or the last line when it lies at
+  // the end of an event without a final terminator.
   platform::Result<void, platform::IoError> write_multi_line_per_match() {
     const StandardPrinterConfig& config = sink_.printer().config();
     const std::string_view bytes = record_.bytes;
     for (const matcher::MatchRange& m : record_.matches) {
       std::uint64_t count = 0;
       for (std::size_t line_start = 0; line_start < bytes.size();) {
-        if (line_start >= m.end()) break;
+        if (m.is_empty() ? line_start > m.start() : line_start >= m.end()) break;
         const std::size_t next = line_end(bytes, line_start);
-        if (next <= m.start()) {
+        if (next <= m.start() && !(m.is_empty() && next == bytes.size())) {
           ++count;
           line_start = next;
           continue;

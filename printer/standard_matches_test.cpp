@@ -257,6 +257,22 @@ TEST(StandardMatches, MultiLineLayouts) {
   }
 }
 
+TEST(StandardMatches, MultiLinePerMatchKeepsEmptyMatches) {
+  // An empty match has a line of its own in the per-match layout: the line
+  // it starts, also at the start of a later line of the event and at the end
+  // of an event without a final terminator.
+  using B = StandardPrinterBuilder;
+  const B per_match = B().set_column(true).set_line_per_match(true);
+  const B first_line = B().set_column(true).set_line_per_match(true).set_first_line_only_per_match(true);
+  const LiteralMatcher span_or_line_start({LiteralAlternative{"c\nd", false, ""}, LiteralAlternative{"", true, ""}});
+  const std::string lines = "c\nd\ne\n";
+  EXPECT_EQ(print_multi_line(first_line, span_or_line_start, lines, 0, 6, false), "10:1:c\n12:1:e\n");
+  EXPECT_EQ(print_multi_line(per_match, span_or_line_start, lines, 0, 6, false), "10:1:c\n11:1:d\n12:1:e\n");
+  const LiteralMatcher empty = LiteralMatcher::of({""});
+  EXPECT_EQ(print_multi_line(first_line, empty, "ab", 0, 2, false), "10:1:ab\n10:2:ab\n10:3:ab\n");
+  EXPECT_EQ(print_multi_line(first_line, empty, "ab\n", 0, 3, false), "10:1:ab\n10:2:ab\n10:3:ab\n");
+}
+
 TEST(StandardMatches, MatchesPastTheEventAreClamped) {
   // In multi-line mode the window reaches past the event "foo\n", and the
   // match "o\nb" runs into the next line: it is kept, ending at the event's

@@ -62,6 +62,13 @@ CASES = [
          stdin=b"xyz\n", stdout=b"1\n"),
     Case("end of input: multi-line replacement", ["-U", "-r", "X", r"\n?$"], stdin=b"a\nb",
          stdout=b"aX\nbX\n"),
+    Case("end of input: multi-line vimgrep", ["-U", "--vimgrep", "$"], stdin=b"xyz", stdout=b"<stdin>:1:4:xyz\n"),
+    Case("end of input: multi-line vimgrep after another match", ["-U", "--vimgrep", "y|$"], stdin=b"ab\nxyz",
+         stdout=b"<stdin>:1:3:ab\n<stdin>:2:2:xyz\n<stdin>:2:4:xyz\n"),
+    Case("multi-line vimgrep: empty matches at line starts", ["-U", "--vimgrep", "^"], stdin=b"ab\ncd\n",
+         stdout=b"<stdin>:1:1:ab\n<stdin>:2:1:cd\n"),
+    Case("multi-line vimgrep: an empty match at the start of a later line", ["-U", "--vimgrep", r"c\nd|^"],
+         stdin=b"c\nd\ne\n", stdout=b"<stdin>:1:1:c\n<stdin>:3:1:e\n"),
     # Under only-matching an inverted line has no matched part.
     Case("inverted only-matching prints nothing", ["-v", "-o", "a"], stdin=b"a\nb\n"),
     # A line the searcher matched on its own holds its match in every mode.

@@ -338,8 +338,8 @@ def test_edge_shapes():
 # patterns (haystack anchors, empty matches, characters of several bytes,
 # multi-line patterns among them), each line -c counts holds at least one
 # match in --json, -r and --vimgrep, and --count-matches, the submatches,
-# the replacements, the --vimgrep lines and the -o lines all count the same
-# matches.
+# the replacements, the --vimgrep lines (in multi-line search too) and the
+# -o lines all count the same matches.
 
 AGREE_ATOMS = ["a", "b", "x*", "$", "^", r"\b", "(|a)", "[ab]", ".", "\u00e9", r"\A", r"\z", "(?-m)^", "(?-m)$",
                "", "a|$", "\u65e5?"]
@@ -382,9 +382,9 @@ def test_output_modes_agree():
             if not multi_line:
                 check(f"{what}: -r lines without a mark", [], [line for line in out.splitlines() if b"@" not in line])
                 check(f"{what}: -r lines against -c", counted, len(out.splitlines()))
+            # One line per match, in multi-line search its first line.
             status, out, err = fixture.zk(*multi_line, "--vimgrep", pattern, stdin=text)
-            if not multi_line:
-                check(f"{what}: --vimgrep lines against the submatches", total, len(out.splitlines()))
+            check(f"{what}: --vimgrep lines against the submatches", total, len(out.splitlines()))
             status, out, err = fixture.zk(*multi_line, "-o", pattern, stdin=text)
             non_empty = sum(1 for s in submatches for m in s if m[1] != m[2])
             if not multi_line:
