@@ -51,7 +51,9 @@ struct EventWindow {
   std::size_t start = 0;
   std::size_t end = 0;
   // A match starting exactly at `end` belongs to the event: the window ends
-  // where the event does, and the event has no final terminator.
+  // where the event does, and the event has no final terminator. Under CRLF
+  // an event that ends in a lone CR at the end of the input takes none: the
+  // spot after that CR lies past the last line, as the searcher judges it.
   bool takes_match_at_end = false;
 
   // Whether match `m` (in haystack offsets) starts inside the event.
@@ -85,14 +87,16 @@ EventWindow event_window(const Searcher& searcher, const M& matcher, std::string
     window.haystack = bytes.substr(0, window_end);
     window.start = range_start;
     window.end = range_end;
-    window.takes_match_at_end = window_end == range_end && unterminated;
+    window.takes_match_at_end = window_end == range_end && unterminated &&
+                                !matcher::is_past_final_lone_cr(window.haystack, range_end, searcher.line_terminator());
   } else {
     std::size_t line_start = range_start;
     std::size_t line_end = range_end;
     trim_line_end(bytes, searcher.line_terminator(), line_start, line_end);
     window.haystack = bytes.substr(range_start, line_end - range_start);
     window.end = range_end - range_start;
-    window.takes_match_at_end = line_end == range_end;
+    const bool past_last_line = matcher::is_past_final_lone_cr(window.haystack, window.end, searcher.line_terminator());
+    window.takes_match_at_end = line_end == range_end && !past_last_line;
   }
   return window;
 }

@@ -391,6 +391,33 @@ TEST(StandardMatches, AFinalLineWithoutTerminatorHasTheSameMatches) {
   EXPECT_EQ(got, (std::vector<MatchRange>{MatchRange(0, 0)}));
 }
 
+TEST(StandardMatches, AFinalLoneCrEndsTheLineUnderCrlf) {
+  // Under CRLF only LF ends a line, so a last line ending in a lone CR ends
+  // the input there: the spot after that CR lies past the line, as the
+  // searcher judges it, and no match starting there belongs to the event,
+  // in single- and multi-line mode. The spot before the CR still counts.
+  const LiteralMatcher empty = LiteralMatcher::of({""});
+  const std::vector<MatchRange> before_cr = {MatchRange(0, 0), MatchRange(1, 1), MatchRange(2, 2)};
+  for (const bool multi_line : {false, true}) {
+    const auto searcher = searcher_for(multi_line, LineTerminator::crlf());
+    const char* mode = multi_line ? " (multi-line)" : "";
+    std::vector<MatchRange> got;
+    ASSERT_TRUE(find_match_positions(searcher, empty, std::string_view("ab\r\ncd\r"), 4, 7, got).ok());
+    EXPECT_EQ(got, before_cr) << "a final lone CR" << mode;
+    ReplacementBuffer<LiteralMatcher> buffer;
+    ASSERT_TRUE(buffer.replace_in_range(searcher, empty, std::string_view("cd\r"), 0, 3, "|").ok());
+    ASSERT_TRUE(buffer.result().has_value());
+    EXPECT_EQ(buffer.result()->bytes, "|c|d|\r") << "a final lone CR replaced" << mode;
+    // Without the CR the match at the end of the last line counts.
+    ASSERT_TRUE(find_match_positions(searcher, empty, std::string_view("ab\r\ncd"), 4, 6, got).ok());
+    EXPECT_EQ(got, before_cr) << "no CR" << mode;
+  }
+  // Without CRLF a CR is a byte of the line like any other.
+  std::vector<MatchRange> got;
+  ASSERT_TRUE(find_match_positions(single_line_searcher(), empty, std::string_view("cd\r"), 0, 3, got).ok());
+  EXPECT_EQ(got.size(), 4u);
+}
+
 TEST(StandardMatches, OnlyMatchingPrintsNothingForAnEventWithoutMatches) {
   // A matched event that holds no match (an inverted search's line) has
   // no matched part to print; a context line is still printed whole.

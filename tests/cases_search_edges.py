@@ -41,6 +41,18 @@ CASES = [
     Case("crlf: a final lone CR, inverted", ["--crlf", "-v", "-c", "^$"], stdin=b"abc\r", stdout=b"1\r\n"),
     Case("crlf: the line before a final lone CR still matches its own text", ["--crlf", "-c", "c$"],
          stdin=b"abc\r", stdout=b"1\r\n"),
+    # The printers see the same end: no match starts after a final lone CR,
+    # so every mode counts the matches a final CRLF would give.
+    Case("crlf: count-matches stops before a final lone CR", ["--crlf", "--count-matches", "c|^"],
+         stdin=b"abc\r", stdout=b"2\r\n"),
+    Case("crlf: count-matches of the line end before a final lone CR", ["--crlf", "--count-matches", "$"],
+         stdin=b"abc\r", stdout=b"1\r\n"),
+    Case("crlf: count-matches before a final lone CR, multi-line", ["--crlf", "-U", "--count-matches", "c|^"],
+         stdin=b"abc\r", stdout=b"2\r\n"),
+    Case("crlf: replace nothing after a final lone CR", ["--crlf", "-r", "X", "^|$"], stdin=b"abc\r",
+         stdout=b"XabcX\r\r\n"),
+    Case("crlf: no column after a final lone CR", ["--crlf", "--vimgrep", "$"], stdin=b"abc\r",
+         stdout=b"<stdin>:1:4:abc\r\r\n"),
     Case("crlf: an empty CRLF line matches", ["--crlf", "-n", "^$"], stdin=b"abc\r\n\r\n",
          stdout=b"2:\r\n"),
 
