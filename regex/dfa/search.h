@@ -19,8 +19,10 @@
 // caller's `OverlappingSearchState`.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "platform/result.h"
@@ -41,6 +43,150 @@ using FindResult = platform::Result<std::optional<util::MatchEnd>, util::MatchEr
 inline std::size_t next_needle(std::span<const std::uint8_t> needles, const util::SearchInput& input,
                                std::size_t at, std::size_t end) {
   return find_needle_fwd(needles, input.haystack(), at, end).value_or(end);
+}
+
+// Lock-step lanes of the forward search. The walk through ordinary states
+// waits on one table load per byte, each load needing the state the one
+// before gave. Lanes cut a stretch of the span into `kLanes` blocks and walk
+// them in one loop, each block from its own start state, so that the loads
+// of the lanes overlap. The lanes are then joined in order: the walk of
+// lane k, carried on into block k + 1, takes over lane k + 1's walk as soon
+// as it reaches the same state at the same position as lane k + 1 did (one
+// of the first `kLaneWindow` positions of the block, or its start), since
+// from there both see the same bytes in the same state. A lane that does not
+// join is walked again on its own. Every state between is ordinary, so the
+// joined walk is the one-lane walk byte for byte: no match, skip or stop is
+// passed over, and any state that needs attention is left for the one-lane
+// loop to take again.
+inline constexpr std::size_t kLanes = 4;
+inline constexpr std::size_t kLaneWindow = 64;
+// The largest block, and the smallest worth the set-up of the lanes.
+inline constexpr std::size_t kLaneBlock = 4096;
+inline constexpr std::size_t kLaneMinBlock = 256;
+
+// Steps every lane by one byte at a time from `taken` up to `limit` while
+// all of them reach ordinary states (at most `max`), keeping each lane's
+// states in `seen` when `kKeep`; the number of bytes each lane has taken.
+template <bool kKeep, class A>
+[[gnu::always_inline]] inline std::size_t lane_steps(const A& dfa, std::uint32_t max, util::StateID (&state)[kLanes],
+                                                     const std::uint8_t* haystack, const std::size_t (&begin)[kLanes],
+                                                     std::size_t taken, std::size_t limit,
+                                                     std::uint32_t (&seen)[kLanes][kLaneWindow]) {
+  static_assert(kLanes == 4);
+  util::StateID s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
+  const std::uint8_t* h0 = haystack + begin[0];
+  const std::uint8_t* h1 = haystack + begin[1];
+  const std::uint8_t* h2 = haystack + begin[2];
+  const std::uint8_t* h3 = haystack + begin[3];
+  for (; taken < limit; ++taken) {
+    const util::StateID n0 = dfa.next_state(s0, h0[taken]);
+    const util::StateID n1 = dfa.next_state(s1, h1[taken]);
+    const util::StateID n2 = dfa.next_state(s2, h2[taken]);
+    const util::StateID n3 = dfa.next_state(s3, h3[taken]);
+    const std::uint32_t low01 = n0.as_u32() < n1.as_u32() ? n0.as_u32() : n1.as_u32();
+    const std::uint32_t low23 = n2.as_u32() < n3.as_u32() ? n2.as_u32() : n3.as_u32();
+    if ((low01 < low23 ? low01 : low23) <= max) break;
+    s0 = n0;
+    s1 = n1;
+    s2 = n2;
+    s3 = n3;
+    if constexpr (kKeep) {
+      seen[0][taken] = n0.as_u32();
+      seen[1][taken] = n1.as_u32();
+      seen[2][taken] = n2.as_u32();
+      seen[3][taken] = n3.as_u32();
+    }
+  }
+  state[0] = s0;
+  state[1] = s1;
+  state[2] = s2;
+  state[3] = s3;
+  return taken;
+}
+
+// Walks an unanchored search without a prefilter on from the ordinary state
+// `sid` at `at` through ordinary states, in rounds of `kLanes` blocks, and
+// leaves `sid` and `at` where the one-lane loop goes on: the byte at `at`
+// taken from `sid` may lead to a special state. A round whose lanes met a
+// special state early sets `lanes_from` to the round's end, so that spans
+// where such states are frequent do not pay for lanes again before it.
+template <class A>
+void walk_in_lanes(const A& dfa, const util::SearchInput& input, util::StateID& sid, std::size_t& at,
+                   std::size_t& lanes_from) {
+  using util::StateID;
+  const std::uint8_t* haystack = input.haystack().data();
+  const std::size_t end = input.end();
+  const Special& special = dfa.special();
+  const std::uint32_t max = special.max.as_u32();
+  // Steps `state` from `pos` to `to` on its own; false when a special state
+  // is next, with `state` and `pos` left before it.
+  const auto walk_alone = [&](StateID& state, std::size_t& pos, std::size_t to) {
+    for (; pos < to; ++pos) {
+      const StateID next = dfa.next_state(state, haystack[pos]);
+      if (special.is_special_state(next)) return false;
+      state = next;
+    }
+    return true;
+  };
+
+  while ((end - at) / kLanes >= kLaneMinBlock) {
+    const std::size_t block = std::min(kLaneBlock, (end - at) / kLanes);
+    const std::size_t window = std::min(kLaneWindow, block);
+    StateID start[kLanes];
+    StateID state[kLanes];
+    std::size_t begin[kLanes];
+    start[0] = sid;
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      begin[k] = at + k * block;
+      if (k > 0) {
+        auto first = dfa.start_state_forward_at(input, begin[k]);
+        if (!first.ok() || special.is_special_state(first.value())) {
+          lanes_from = end;
+          return;
+        }
+        start[k] = first.value();
+      }
+      state[k] = start[k];
+    }
+    std::uint32_t seen[kLanes][kLaneWindow];
+    std::size_t taken = lane_steps<true>(dfa, max, state, haystack, begin, 0, window, seen);
+    if (taken == window) taken = lane_steps<false>(dfa, max, state, haystack, begin, taken, block, seen);
+    const bool met_special = taken < block;
+
+    // Joins the lanes in order into one walk at `pos` in `current`.
+    StateID current = state[0];
+    std::size_t pos = begin[0] + taken;
+    for (std::size_t k = 0;; ++k) {
+      if (!walk_alone(current, pos, begin[k] + block)) {
+        sid = current;
+        at = pos;
+        if (met_special) lanes_from = begin[0] + kLanes * block;
+        return;
+      }
+      if (k + 1 == kLanes) break;
+      const std::size_t next_lane = k + 1;
+      bool joined = current == start[next_lane];
+      const std::size_t kept = std::min(taken, window);
+      for (std::size_t j = 0; !joined && j < kept; ++j) {
+        const StateID next = dfa.next_state(current, haystack[pos]);
+        if (special.is_special_state(next)) {
+          sid = current;
+          at = pos;
+          if (met_special) lanes_from = begin[0] + kLanes * block;
+          return;
+        }
+        current = next;
+        pos += 1;
+        joined = current.as_u32() == seen[next_lane][j];
+      }
+      if (joined) {
+        current = state[next_lane];
+        pos = begin[next_lane] + taken;
+      }
+    }
+    sid = current;
+    at = pos;
+  }
 }
 
 // Leftmost forward search: the end of the match, or none.
@@ -72,8 +218,13 @@ FindResult find_fwd(const A& dfa, const util::SearchInput& input, const meta::pr
     }
   }
 
+  // Lanes pay where a long walk through ordinary states lies ahead: never
+  // with a prefilter (its start states stop the walk) or anchored (the
+  // lanes start matches inside the span).
+  std::size_t lanes_from = (pre == nullptr && !input.anchored().is_anchored()) ? input.start() : end;
   while (at < end) {
     if (!special.is_special_state(sid)) {
+      if (at >= lanes_from) walk_in_lanes(dfa, input, sid, at, lanes_from);
       // Four transitions at a time while ordinary states follow one another.
       while (at + 3 < end) {
         StateID next = dfa.next_state(sid, haystack[at]);
