@@ -37,11 +37,13 @@ ignore::WalkDecision SearchVisitorClosure::call_mut(ignore::WalkResult result) {
     printed_early = writer_.print(buffer);
     buffer.clear();
   });
-  const bool pipe_broke_early = printed_early && !printed_early->ok() &&
-                                printed_early->error().kind() == platform::IoErrorKind::BrokenPipe;
   if (!searched.ok()) {
     report_haystack_error(*haystack, searched.error());
-    return pipe_broke_early ? ignore::WalkDecision::Quit : ignore::WalkDecision::Continue;
+    if (!printed_early || printed_early->ok()) return ignore::WalkDecision::Continue;
+    // What the child gave could not be written either: the walk stops, and
+    // as on one thread the file's own failure is the one reported.
+    if (printed_early->error().kind() != platform::IoErrorKind::BrokenPipe) output_failed_.store(true);
+    return ignore::WalkDecision::Quit;
   }
   const SearchResult& outcome = searched.value();
   if (outcome.has_match) matched_.store(true);

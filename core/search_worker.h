@@ -325,15 +325,27 @@ class SearchWorker {
 
   // Writes out what the search of a child's output found, before the
   // child is waited for: the standard output stream flushes, a print buffer
-  // goes to the caller's `print_found`.
+  // goes to the caller's `print_found`. Returns the flush's failure, which
+  // the search reports once the child is dealt with: the stream then counts
+  // as failed, so nothing later would report it.
   template <typename F>
-  void write_found(F& print_found) {
+  std::optional<platform::IoError> write_found(F& print_found) {
+    std::optional<platform::IoError> unwritten;
     if constexpr (std::same_as<W, printer::StdoutStream>) {
-      // What is not written stays buffered and fails again at the next
-      // write or at the final flush, which report it.
-      (void)printer_.writer().flush();
+      auto flushed = printer_.writer().flush();
+      if (!flushed.ok()) unwritten = std::move(flushed).error();
     }
     print_found();
+    return unwritten;
+  }
+
+  // The outcome of a search of a child's output that succeeded, once the
+  // child is dealt with: a failure to write out what it found becomes the
+  // search's error (a broken pipe keeping its kind).
+  Result written_out(Result searched, std::optional<platform::IoError> unwritten) {
+    if (!unwritten) return searched;
+    failed_search_had_match_ = searched.value().has_match;
+    return platform::make_err(std::move(*unwritten));
   }
 
   // The preprocessor's output for `path`: the file is its standard input
@@ -351,11 +363,11 @@ class SearchWorker {
     if (!spawned.ok()) return platform::make_err(preprocessor_not_started(command, spawned.error()));
     cli::CommandReader reader = std::move(spawned).value();
     Result searched = search_reader(reader, path);
-    write_found(print_found);
+    std::optional<platform::IoError> unwritten = write_found(print_found);
     auto closed = reader.close();
     if (!searched.ok()) return platform::make_err(preprocessor_failed(command, searched.error()));
     if (!closed.ok()) return platform::make_err(preprocessor_failed(command, closed.error()));
-    return searched;
+    return written_out(std::move(searched), std::move(unwritten));
   }
 
   // The decompression program's output for `path`, or the file itself when
@@ -366,11 +378,11 @@ class SearchWorker {
     if (!built.ok()) return platform::make_err(std::move(std::move(built).take_error().error).into_io_error());
     cli::DecompressionReader reader = std::move(built).value();
     Result searched = search_reader(reader, path);
-    write_found(print_found);
+    std::optional<platform::IoError> unwritten = write_found(print_found);
     auto closed = reader.close();
     if (!searched.ok()) return searched;
     if (!closed.ok()) return std::move(closed).take_error();
-    return searched;
+    return written_out(std::move(searched), std::move(unwritten));
   }
 
   regexmatcher::RegexBackedMatcher matcher_;

@@ -13,13 +13,16 @@ standard output that refuses every write.
   ceiling's threads, with the same output as one thread.
 - Write errors: with standard output on /dev/full or closed, the first
   failure is reported once and the search stops, on one thread and on
-  several, and for --files too; the status is 2.
+  several, for --files, and for the output of a preprocessor or a
+  decompression program too; the status is 2.
 
 Usage: robustness_test.py ZK"""
 
+import gzip
 import os
 import re
 import resource
+import shutil
 import subprocess
 import sys
 
@@ -155,6 +158,36 @@ def test_write_errors():
             for name, args in [("--files, one thread", ["--files", "-j1"]), ("--files", ["--files", "-j4"])]:
                 status, _, err = run_to_broken_output(fixture, [zk, *args], output)
                 check(f"{output}: {name}", (2, b"zk: " + error + b"\n"), (status, err))
+        # A preprocessor's or decompression program's output is written out
+        # before the child is waited for; when that write fails, the failure
+        # is the file's, on one thread, and the status is 2.
+        fixture.write("small.txt", "foo 1\n")
+        fixture.write("small2.txt", "foo 2\n")
+        fixture.write("small.gz", gzip.compress(b"foo 1\n"))
+        cat = shutil.which("cat")
+        child_rows = [
+            ("a preprocessor", ["--pre", cat, "foo", "small.txt"], b"small.txt"),
+            ("a preprocessor, two files, one thread", ["--pre", cat, "-j1", "foo", "small.txt", "small2.txt"],
+             b"small.txt"),
+            ("a decompression program", ["-z", "foo", "small.gz"], b"small.gz"),
+        ]
+        for output, error in [("> /dev/full", FULL_DISK), (">&-", CLOSED)]:
+            for name, args, path in child_rows:
+                status, _, err = run_to_broken_output(fixture, [zk, *args], output)
+                check(f"{output}: {name}", (2, b"zk: " + path + b": " + error + b"\n"), (status, err))
+        # A preprocessor that fails after its output, on every file: each
+        # thread reports the failure of the file whose output it could not
+        # write, then the search stops.
+        for i in range(20):
+            fixture.write(f"kids/k{i:02}.txt", "foo\n")
+        failing = fixture.script("failing.sh", "cat; echo oops >&2; exit 1\n")
+        failure = re.compile(rb"zk: kids/k\d\d\.txt: preprocessor command failed: ")
+        for threads, most in [("-j1", 1), ("-j2", 2)]:
+            status, _, err = run(fixture, ["sh", "-c", 'exec "$@" >/dev/full', "sh", zk, "--pre", failing, threads,
+                                           "foo", "kids"])
+            messages = [line for line in err.splitlines() if line.startswith(b"zk: ")]
+            check(f"> /dev/full: a failing preprocessor, {threads}: status, messages, all failures of a file",
+                  (2, True, True), (status, 1 <= len(messages) <= most, all(map(failure.match, messages))))
         # The first file's output meets the full disk: on one thread in path
         # order, that file is the one named, and nothing after it is read.
         status, _, err = run_to_broken_output(fixture, [zk, "--sort", "path", "foo", "f00.txt", "missing"],
