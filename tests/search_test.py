@@ -676,20 +676,20 @@ def test_children_outliving_the_read():
     standard output) is ended, not waited for; what was found is written
     before zk waits on a child read to its end."""
     fixture = Fixture({"a.txt": "x\n", "b.txt": "x\n", "a.gz": "not really compressed\n"})
-    sleeper = fixture.script("sleeper.sh", "echo needle; echo needle; sleep 60\n")
+    sleeper = fixture.script("sleeper.sh", "echo needle; echo needle; exec sleep 60\n")
     deaf = fixture.script("deaf.sh", "trap '' PIPE; while :; do echo needle; done\n")
     deafer = fixture.script("deafer.sh", "trap '' PIPE TERM; while :; do echo needle; done\n")
     # A match, more than a buffer of text, then a NUL byte: a binary quit
     # after the match.
     binary = fixture.script("binary.sh", "echo needle; i=0; while [ $i -lt 20000 ]; do echo xxxxxxxx; "
-                                         "i=$((i+1)); done; printf '\\000\\n'; sleep 60\n")
+                                         "i=$((i+1)); done; printf '\\000\\n'; exec sleep 60\n")
     pid_file = os.path.join(fixture.tools, "lingering.pid")
     lingering = fixture.script("lingering.sh", "echo needle\nexec >/dev/null\nsleep 60 &\n"
                                                f"echo $! > {pid_file}\nwait\nexit 0\n")
     fake_bin = os.path.join(fixture.tools, "bin")
     os.makedirs(fake_bin)
     with open(os.path.join(fake_bin, "gzip"), "w") as f:
-        f.write("#!/bin/sh\necho needle; sleep 60\n")
+        f.write("#!/bin/sh\necho needle; exec sleep 60\n")
     os.chmod(os.path.join(fake_bin, "gzip"), 0o755)
     try:
         rows = [
@@ -886,10 +886,10 @@ def test_debug_skips():
     other = other_file_system_dir(fixture.dir)
     try:
         if other is None:
-            FAILURES.append("--debug: no mount point under /dev to stand for another file system")
-            return
-        os.symlink(other, fixture.path("elsewhere"))
-        expected = sorted([
+            print("--debug: no mount point under /dev stands for another file system; that record is not checked")
+        else:
+            os.symlink(other, fixture.path("elsewhere"))
+        expected = sorted(record for record in [
             b"./a.log: skipped: ignored by the rule '*.log' of ./.gitignore:2",
             b"./b.skip: skipped: ignored by the override glob '!*.skip'",
             b"./c.md: skipped: of the file type 'md', not wanted (-T/--type-not)",
@@ -900,7 +900,7 @@ def test_debug_skips():
             b"./out.txt: skipped: it is the file standard output writes to",
             b"./elsewhere: not descended into: on another file system (--one-file-system)",
             b"./deep/a: not descended into: at the depth limit (--max-depth 2)",
-        ])
+        ] if other is not None or not record.startswith(b"./elsewhere:"))
         args = ["-L", "--one-file-system", "--max-depth", "2", "--max-filesize", "10", "-g", "!*.skip", "-T", "md",
                 "x", "./"]
         for threads in ("-j1", "-j2"):
