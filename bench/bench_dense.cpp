@@ -15,14 +15,6 @@
 // when the limit refuses the DFA).
 #include <benchmark/benchmark.h>
 
-#ifdef ZK_BENCH_RE2
-#include <re2/re2.h>
-#endif
-#ifdef ZK_BENCH_PCRE2
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-#endif
-
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -40,12 +32,7 @@ namespace {
 using namespace zk::regex;
 using util::SearchInput;
 
-struct Pattern {
-  const char* ours;   // our syntax
-  const char* peers;  // the same for both peers, bytes mode
-};
-
-const Pattern kPatterns[] = {
+const zk::bench::PeerPattern kPatterns[] = {
     {"(?-u)[0-9]{4}-[0-9]{2}-[0-9]{2}", "[0-9]{4}-[0-9]{2}-[0-9]{2}"},
     {"(?-u)[a-z]+ing", "[a-z]+ing"},
     {"(?s-u)/\\*[^*]*\\*", "(?s)/\\*[^*]*\\*"},
@@ -69,7 +56,7 @@ std::optional<dfa::dense::DFA> build(const nfa::thompson::NFA& nfa, dfa::dense::
 
 // range(0): the pattern; range(1): acceleration; range(2): whole matches.
 void BM_AllMatches_Dense(benchmark::State& state) {
-  const Pattern& pattern = kPatterns[state.range(0)];
+  const zk::bench::PeerPattern& pattern = kPatterns[state.range(0)];
   const bool accelerate = state.range(1) != 0;
   const bool whole = state.range(2) != 0;
   const std::optional<nfa::thompson::NFA> forward = compile(pattern.ours, false);

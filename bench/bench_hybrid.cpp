@@ -15,14 +15,6 @@
 // up and reports where; the time is to that point.
 #include <benchmark/benchmark.h>
 
-#ifdef ZK_BENCH_RE2
-#include <re2/re2.h>
-#endif
-#ifdef ZK_BENCH_PCRE2
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-#endif
-
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -40,12 +32,7 @@ namespace {
 using namespace zk::regex;
 using util::SearchInput;
 
-struct Pattern {
-  const char* ours;   // our syntax
-  const char* peers;  // the same for both peers, bytes mode
-};
-
-const Pattern kPatterns[] = {
+const zk::bench::PeerPattern kPatterns[] = {
     {"(?-u)[a-z]+ing", "[a-z]+ing"},
     {"(?-u)\\w+\\s+\\w+", "\\w+\\s+\\w+"},
     {"(?-u)[A-Za-z]{30}", "[A-Za-z]{30}"},

@@ -13,17 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/peers.h"
 #include "bench/text_haystack.h"
 #include "regex/meta/builder.h"
 #include "regex/meta/regex.h"
-
-#ifdef ZK_BENCH_RE2
-#include <re2/re2.h>
-#endif
-#ifdef ZK_BENCH_PCRE2
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-#endif
 
 namespace {
 

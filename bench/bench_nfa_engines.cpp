@@ -16,14 +16,6 @@
 // the span's end, so every engine reads the whole span.
 #include <benchmark/benchmark.h>
 
-#ifdef ZK_BENCH_RE2
-#include <re2/re2.h>
-#endif
-#ifdef ZK_BENCH_PCRE2
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-#endif
-
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -31,6 +23,7 @@
 #include <vector>
 
 #include "bench/compile_nfa.h"
+#include "bench/peers.h"
 #include "bench/text_haystack.h"
 #include "regex/nfa/backtrack.h"
 #include "regex/nfa/pikevm.h"
@@ -43,22 +36,6 @@ using util::Slot;
 
 constexpr std::size_t kSpan = std::size_t{1} << 20;
 
-const std::vector<std::string_view>& lines() {
-  static const std::vector<std::string_view> out = [] {
-    std::vector<std::string_view> v;
-    const std::string& h = zk::bench::large_text_haystack();
-    std::size_t start = 0;
-    while (start < h.size()) {
-      std::size_t end = h.find('\n', start);
-      if (end == std::string::npos) end = h.size();
-      v.emplace_back(h.data() + start, end - start);
-      start = end + 1;
-    }
-    return v;
-  }();
-  return out;
-}
-
 const char* word_pattern(bool unicode) { return unicode ? "(\\w+)\\s+(\\w+)" : "(?-u)(\\w+)\\s+(\\w+)"; }
 
 // Every match of each line with its groups, by one of our engines; `find`
@@ -68,7 +45,7 @@ void each_line(benchmark::State& state, std::size_t slot_len, Find find) {
   std::vector<Slot> slots(slot_len, 0);
   std::size_t matches = 0;
   for (auto _ : state) {
-    for (std::string_view line : lines()) {
+    for (std::string_view line : zk::bench::large_text_lines()) {
       SearchInput input(line);
       std::size_t at = 0;
       while (at <= line.size()) {
@@ -128,7 +105,7 @@ void BM_Lines_RE2(benchmark::State& state) {
   re2::StringPiece groups[3];
   std::size_t matches = 0;
   for (auto _ : state) {
-    for (std::string_view line : lines()) {
+    for (std::string_view line : zk::bench::large_text_lines()) {
       const re2::StringPiece text(line.data(), line.size());
       std::size_t at = 0;
       while (at <= line.size() && re.Match(text, at, line.size(), RE2::UNANCHORED, groups, 3)) {
@@ -163,7 +140,7 @@ void BM_Lines_PCRE2_JIT(benchmark::State& state) {
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
   std::size_t matches = 0;
   for (auto _ : state) {
-    for (std::string_view line : lines()) {
+    for (std::string_view line : zk::bench::large_text_lines()) {
       const auto* subject = reinterpret_cast<PCRE2_SPTR>(line.data());
       std::size_t at = 0;
       while (at <= line.size() && pcre2_jit_match(code, subject, line.size(), at, 0, data, nullptr) > 0) {

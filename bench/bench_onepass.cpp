@@ -17,14 +17,6 @@
 // own work per span is what is measured.
 #include <benchmark/benchmark.h>
 
-#ifdef ZK_BENCH_RE2
-#include <re2/re2.h>
-#endif
-#ifdef ZK_BENCH_PCRE2
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-#endif
-
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -32,6 +24,7 @@
 #include <vector>
 
 #include "bench/compile_nfa.h"
+#include "bench/peers.h"
 #include "bench/text_haystack.h"
 #include "regex/nfa/backtrack.h"
 #include "regex/nfa/onepass.h"
@@ -72,11 +65,9 @@ const std::vector<Span>& all_spans(std::size_t which) {
   nfa::pikevm::Cache vcache = vm.create_cache();
   std::vector<Slot> slots(2, 0);
   const std::string& h = zk::bench::large_text_haystack();
-  std::size_t line_start = 0;
-  while (line_start < h.size()) {
-    std::size_t line_end = h.find('\n', line_start);
-    if (line_end == std::string::npos) line_end = h.size();
-    const std::string_view line(h.data() + line_start, line_end - line_start);
+  for (const std::string_view line : zk::bench::large_text_lines()) {
+    const auto line_start = static_cast<std::size_t>(line.data() - h.data());
+    const std::size_t line_end = line_start + line.size();
     SearchInput input(line);
     std::size_t at = 0;
     while (at <= line.size()) {
@@ -87,7 +78,6 @@ const std::vector<Span>& all_spans(std::size_t which) {
       cache[which].push_back(Span{line_start + start, line_start, line_end});
       at = m->offset > start ? m->offset : m->offset + 1;
     }
-    line_start = line_end + 1;
   }
   return cache[which];
 }

@@ -22,14 +22,6 @@
 // file, is in bench_regexmatcher.cpp, the regex-backed matcher's harness.
 #include <benchmark/benchmark.h>
 
-#ifdef ZK_BENCH_RE2
-#include <re2/re2.h>
-#endif
-#ifdef ZK_BENCH_PCRE2
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-#endif
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>

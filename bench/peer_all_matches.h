@@ -1,8 +1,8 @@
 // The peers' side of the all-matches benchmarks: every leftmost match of one
 // pattern over a text, the next search starting at the previous end, with
-// RE2 (Latin-1) and with PCRE2's JIT, counting matches per iteration. The
-// benchmark file includes the peers' headers under ZK_BENCH_RE2 and
-// ZK_BENCH_PCRE2 before this one; a missing peer reports itself skipped.
+// RE2 (Latin-1) and with PCRE2's JIT, counting matches per iteration; a
+// missing peer reports itself skipped. Also the patterns these benchmarks
+// give both sides.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,7 +11,15 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/peers.h"
+
 namespace zk::bench {
+
+// A pattern in our syntax and the same for both peers, in bytes mode.
+struct PeerPattern {
+  const char* ours;
+  const char* peers;
+};
 
 inline void all_matches_re2(benchmark::State& state, const char* pattern, const std::string& text) {
 #ifdef ZK_BENCH_RE2

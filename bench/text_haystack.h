@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zk::bench {
@@ -72,6 +73,24 @@ inline std::vector<std::string> distinct_words(const std::string& text, std::siz
 inline const std::string& large_text_haystack() {
   static const std::string text = text_haystack(std::size_t{256} << 20);
   return text;
+}
+
+// The lines of `large_text_haystack`, without their line feeds, made once
+// per process on first use.
+inline const std::vector<std::string_view>& large_text_lines() {
+  static const std::vector<std::string_view> lines = [] {
+    std::vector<std::string_view> out;
+    const std::string& text = large_text_haystack();
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      out.emplace_back(text.data() + start, end - start);
+      start = end + 1;
+    }
+    return out;
+  }();
+  return lines;
 }
 
 }  // namespace zk::bench
