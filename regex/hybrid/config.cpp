@@ -3,6 +3,7 @@
 #include "regex/hybrid/config.h"
 
 #include "regex/hybrid/id.h"
+#include "regex/util/option_debug.h"
 
 namespace zk::regex::hybrid {
 namespace {
@@ -11,13 +12,7 @@ template <typename T, typename Append>
 void append_option(std::string& out, const char* name, const std::optional<T>& value, Append append) {
   out += name;
   out += ": ";
-  if (!value) {
-    out += "None";
-    return;
-  }
-  out += "Some(";
-  append(out, *value);
-  out += ')';
+  util::append_debug_option(out, value, append);
 }
 
 void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
@@ -25,13 +20,7 @@ void append_bool(std::string& out, bool value) { out += value ? "true" : "false"
 void append_count(std::string& out, std::size_t value) { out += std::to_string(value); }
 
 void append_limit(std::string& out, const std::optional<std::size_t>& value) {
-  if (!value) {
-    out += "None";
-    return;
-  }
-  out += "Some(";
-  out += std::to_string(*value);
-  out += ')';
+  util::append_debug_option(out, value, append_count);
 }
 
 template <typename T>

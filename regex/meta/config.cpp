@@ -2,6 +2,7 @@
 #include "regex/meta/config.h"
 
 #include "regex/util/pool.h"
+#include "regex/util/option_debug.h"
 
 namespace zk::regex::meta {
 
@@ -20,13 +21,7 @@ void append_value(std::string& out, WhichCaptures value) { out += nfa::thompson:
 
 template <class T>
 void append_value(std::string& out, const std::optional<T>& value) {
-  if (!value) {
-    out += "None";
-    return;
-  }
-  out += "Some(";
-  append_value(out, *value);
-  out += ')';
+  util::append_debug_option(out, value, [](std::string& o, const T& v) { append_value(o, v); });
 }
 
 template <class T>

@@ -7,6 +7,7 @@
 #include "platform/fatal.h"
 #include "regex/meta/retry.h"
 #include "regex/nfa/compiler.h"
+#include "regex/util/option_debug.h"
 
 namespace zk::regex::meta {
 
@@ -94,24 +95,13 @@ platform::Result<std::unique_ptr<Core>, BuildError> Core::new_(RegexInfo info,
 void Core::append_debug(std::string& out) const {
   out += "Core { info: ";
   info_.append_debug(out);
+  const auto append = [](std::string& o, const auto& value) { value.append_debug(o); };
   out += ", pre: ";
-  if (pre_) {
-    out += "Some(";
-    pre_->append_debug(out);
-    out += ')';
-  } else {
-    out += "None";
-  }
+  util::append_debug_option(out, pre_, append);
   out += ", nfa: ";
   nfa_.append_debug(out);
   out += ", nfarev: ";
-  if (nfarev_) {
-    out += "Some(";
-    nfarev_->append_debug(out);
-    out += ')';
-  } else {
-    out += "None";
-  }
+  util::append_debug_option(out, nfarev_, append);
   out += ", pikevm: ";
   pikevm_.append_debug(out);
   out += ", backtrack: ";

@@ -10,6 +10,7 @@
 
 #include "platform/fatal.h"
 #include "regex/nfa/pikevm.h"
+#include "regex/util/option_debug.h"
 #include "regex/util/utf8_retry.h"
 
 namespace zk::regex::nfa {
@@ -35,11 +36,8 @@ void Config::append_debug(std::string& out) const {
   out += "Config { pre: ";
   pre_.append_debug(out);
   out += ", visited_capacity: ";
-  if (visited_capacity_) {
-    out += "Some(" + std::to_string(*visited_capacity_) + ")";
-  } else {
-    out += "None";
-  }
+  util::append_debug_option(out, visited_capacity_,
+                            [](std::string& o, std::size_t bytes) { o += std::to_string(bytes); });
   out += " }";
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/fatal.h"
 #include "regex/util/escape.h"
+#include "regex/util/option_debug.h"
 #include "regex/util/sparse_set.h"
 
 namespace zk::regex::nfa::onepass {
@@ -48,36 +49,23 @@ BuildError with_limit(BuildError::Kind kind, std::size_t limit) {
 }
 
 void append_optional_bool(std::string& out, const std::optional<bool>& value) {
-  if (!value) {
-    out += "None";
-    return;
-  }
-  out += *value ? "Some(true)" : "Some(false)";
+  util::append_debug_option(out, value, [](std::string& o, bool yes) { o += yes ? "true" : "false"; });
 }
 
 }  // namespace
 
 void Config::append_debug(std::string& out) const {
   out += "Config { match_kind: ";
-  if (match_kind_) {
-    out += "Some(";
-    out += util::match_kind_name(*match_kind_);
-    out += ")";
-  } else {
-    out += "None";
-  }
+  util::append_debug_option(out, match_kind_,
+                            [](std::string& o, util::MatchKind kind) { o += util::match_kind_name(kind); });
   out += ", starts_for_each_pattern: ";
   append_optional_bool(out, starts_for_each_pattern_);
   out += ", byte_classes: ";
   append_optional_bool(out, byte_classes_);
   out += ", size_limit: ";
-  if (!size_limit_) {
-    out += "None";
-  } else if (!*size_limit_) {
-    out += "Some(None)";
-  } else {
-    out += "Some(Some(" + std::to_string(**size_limit_) + "))";
-  }
+  util::append_debug_option(out, size_limit_, [](std::string& o, const std::optional<std::size_t>& limit) {
+    util::append_debug_option(o, limit, [](std::string& p, std::size_t bytes) { p += std::to_string(bytes); });
+  });
   out += " }";
 }
 

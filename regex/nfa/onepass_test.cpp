@@ -284,6 +284,28 @@ std::string dump(const std::vector<std::string>& patterns, bool per_pattern) {
   return built.ok() ? built.value().debug() : built.error().debug();
 }
 
+TEST(OnePassDebug, ConfigShowsEachOptionSetOrNot) {
+  struct Case {
+    const char* name;
+    onepass::Config config;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"unset", onepass::Config(),
+       "Config { match_kind: None, starts_for_each_pattern: None, byte_classes: None, size_limit: None }"},
+      {"every option set", onepass::Config()
+                               .set_match_kind(MatchKind::All)
+                               .set_starts_for_each_pattern(true)
+                               .set_byte_classes(false)
+                               .set_size_limit(100),
+       "Config { match_kind: Some(All), starts_for_each_pattern: Some(true), byte_classes: Some(false), "
+       "size_limit: Some(Some(100)) }"},
+      {"no size limit", onepass::Config().set_size_limit(std::nullopt),
+       "Config { match_kind: None, starts_for_each_pattern: None, byte_classes: None, size_limit: Some(None) }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.config.debug(), c.want) << c.name;
+}
+
 TEST(OnePassDebug, GroupsAndMatchState) {
   EXPECT_EQ(dump({"(a)b"}, false),
             "onepass::DFA(\n"

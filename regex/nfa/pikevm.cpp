@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/fatal.h"
+#include "regex/util/option_debug.h"
 #include "regex/util/utf8_retry.h"
 
 namespace zk::regex::nfa {
@@ -48,13 +49,8 @@ Config Config::overwrite(const Config& other) const {
 
 void Config::append_debug(std::string& out) const {
   out += "Config { match_kind: ";
-  if (match_kind_) {
-    out += "Some(";
-    out += util::match_kind_name(*match_kind_);
-    out += ")";
-  } else {
-    out += "None";
-  }
+  util::append_debug_option(out, match_kind_,
+                            [](std::string& o, util::MatchKind kind) { o += util::match_kind_name(kind); });
   out += ", pre: ";
   pre_.append_debug(out);
   out += " }";
