@@ -80,12 +80,8 @@ std::string case_text(const std::vector<syntax::hir::Hir>& hirs, const std::stri
 // The leftmost-first answer of the reference, in the slot text of
 // `describe_slots`.
 std::string reference_answer(Reference& ref, const Regex& regex, const SearchInput& input) {
-  ReferenceQuery q;
-  q.haystack = input.haystack();
-  q.start = input.start();
-  q.end = input.end();
-  q.anchored = input.anchored().is_anchored();
-  if (const auto p = input.anchored().pattern_id()) q.anchored_pattern = p->as_usize();
+  // Only requests that are not earliest come here.
+  ReferenceQuery q = nfa::testing::query_of(input);
   const Core* core = dynamic_cast<const Core*>(&regex.strategy());
   q.utf8_retry = core != nullptr && core->nfa().is_utf8() && core->nfa().has_empty();
   if (input.is_exhausted()) return "none";

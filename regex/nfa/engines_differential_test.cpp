@@ -88,13 +88,7 @@ void check_input(Engines& e, Reference& ref, const std::vector<syntax::hir::Hir>
                  const std::string& haystack, const SearchInput& input, bool with_prefilter, std::mt19937& rng) {
   const std::size_t slot_len = e.nfa.group_info().slot_len();
   ASSERT_EQ(slot_len, ref.slot_len());
-  ReferenceQuery q;
-  q.haystack = input.haystack();
-  q.start = input.start();
-  q.end = input.end();
-  q.anchored = input.anchored().is_anchored();
-  if (const auto p = input.anchored().pattern_id()) q.anchored_pattern = p->as_usize();
-  q.earliest = input.earliest();
+  ReferenceQuery q = testing::query_of(input);
   q.utf8_retry = e.nfa.is_utf8() && e.nfa.has_empty();
   const std::string where = case_text(hirs, utf8, haystack, input, with_prefilter);
 

@@ -78,13 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Reference ref(hirs);
   if (ref.slot_len() != built->group_info().slot_len()) fail("slot layouts differ");
-  ReferenceQuery q;
-  q.haystack = input.haystack();
-  q.start = input.start();
-  q.end = input.end();
-  q.anchored = input.anchored().is_anchored();
-  if (const auto p = input.anchored().pattern_id()) q.anchored_pattern = p->as_usize();
-  q.earliest = input.earliest();
+  ReferenceQuery q = nfa::testing::query_of(input);
   q.utf8_retry = built->is_utf8() && built->has_empty();
 
   std::vector<Slot> slots(ref.slot_len(), 0);

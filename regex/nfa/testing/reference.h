@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "regex/syntax/hir/hir.h"
+#include "regex/util/input.h"
 #include "regex/util/look_reference.h"
 
 namespace zk::regex::nfa::testing {
@@ -62,6 +63,19 @@ struct ReferenceQuery {
   bool all = false;
   bool utf8_retry = false;
 };
+
+// The query of the search request `input`: its haystack, span, anchoring
+// and `earliest`; `all` and `utf8_retry` are the caller's to set.
+inline ReferenceQuery query_of(const util::SearchInput& input) {
+  ReferenceQuery q;
+  q.haystack = input.haystack();
+  q.start = input.start();
+  q.end = input.end();
+  q.anchored = input.anchored().is_anchored();
+  if (const auto p = input.anchored().pattern_id()) q.anchored_pattern = p->as_usize();
+  q.earliest = input.earliest();
+  return q;
+}
 
 class Reference {
  public:
