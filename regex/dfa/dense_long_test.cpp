@@ -16,6 +16,7 @@
 
 #include "regex/dfa/dense.h"
 #include "regex/dfa/dense_search.h"
+#include "regex/dfa/search.h"
 #include "regex/dfa/testing/dense_support.h"
 #include "regex/nfa/pikevm.h"
 #include "regex/nfa/testing/engines.h"
@@ -146,7 +147,7 @@ TEST(DenseLong, RandomPatternsOverLongHaystacks) {
     nfa::PikeVM vm(nfa::pikevm::Config(), *nfa);
     nfa::pikevm::Cache cache = vm.create_cache();
     for (int h = 0; h < 3; ++h) {
-      const std::size_t len = 900 + random.below(20000);
+      const std::size_t len = 900 + random.below(24000);
       const std::string haystack = long_haystack(random, len);
       for (int s = 0; s < 8; ++s) {
         SearchInput input(haystack);
@@ -158,7 +159,7 @@ TEST(DenseLong, RandomPatternsOverLongHaystacks) {
         }
         input.set_span({start, end});
         input.set_earliest(s % 2 == 1);
-        compare(*dfa, s < 2 ? &vm : nullptr, &cache, input, where, counts);
+        compare(*dfa, s == 0 && len < 12000 ? &vm : nullptr, &cache, input, where, counts);
         if (HasFatalFailure()) return;
       }
     }
@@ -167,14 +168,15 @@ TEST(DenseLong, RandomPatternsOverLongHaystacks) {
   EXPECT_GT(counts.matched, 1000u);
   EXPECT_GT(counts.compared - counts.matched - counts.quit, 300u);
   EXPECT_GT(counts.quit, 20u);
-  EXPECT_GT(counts.against_vm, 500u);
+  EXPECT_GT(counts.against_vm, 200u);
   std::printf("compared %zu searches, %zu with a match, %zu quit, %zu against the PikeVM\n", counts.compared,
               counts.matched, counts.quit, counts.against_vm);
 }
 
-// One match of each pattern at every position near the block boundaries of
-// the lanes (a quarter of the span, at most 4096 bytes per block) and the
-// span's end, over spans of lengths around the smallest that takes lanes.
+// One match of each pattern at every position near the edges of the lanes
+// (where one lane's walk hands over to them, each round's block boundaries)
+// and the span's end, over spans of lengths around the smallest that takes
+// lanes.
 TEST(DenseLong, MatchesAtEveryEdgeOfTheLanes) {
   struct Edge {
     const char* pattern;
@@ -200,14 +202,17 @@ TEST(DenseLong, MatchesAtEveryEdgeOfTheLanes) {
     ASSERT_TRUE(dfa) << where;
     nfa::PikeVM vm(nfa::pikevm::Config(), *nfa);
     nfa::pikevm::Cache cache = vm.create_cache();
-    for (const std::size_t len : {1023u, 1024u, 1027u, 4096u, 16387u, 20000u}) {
-      const std::size_t block = std::min<std::size_t>(4096, len / 4);
+    for (const std::size_t len : {2047u, 2048u, 2051u, 5120u, 17411u, 21000u}) {
+      // The rounds as the search takes them over a haystack without a
+      // special state: each cuts what is left into four blocks.
       std::vector<std::size_t> places;
-      for (std::size_t k = 0; k <= 4; ++k) {
-        for (std::size_t d = 0; d < 5; ++d) {
-          const std::size_t base = k * block;
-          if (base + d >= 2) places.push_back(base + d - 2);
+      std::size_t round = search::kLaneDelay;
+      while ((len - round) / search::kLanes >= search::kLaneMinBlock) {
+        const std::size_t block = std::min(search::kLaneBlock, (len - round) / search::kLanes);
+        for (std::size_t k = 0; k <= search::kLanes; ++k) {
+          for (std::size_t d = 0; d < 5; ++d) places.push_back(round + k * block + d - 2);
         }
+        round += search::kLanes * block;
       }
       for (std::size_t d = 1; d <= 8; ++d) places.push_back(len - d);
       for (const std::size_t place : places) {

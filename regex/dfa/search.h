@@ -63,6 +63,10 @@ inline constexpr std::size_t kLaneWindow = 64;
 // The largest block, and the smallest worth the set-up of the lanes.
 inline constexpr std::size_t kLaneBlock = 4096;
 inline constexpr std::size_t kLaneMinBlock = 256;
+// How far one lane walks first: a search that meets its match or another
+// special state soon, as most do where matches are dense, never pays for
+// the set-up of the lanes.
+inline constexpr std::size_t kLaneDelay = 1024;
 
 // Steps every lane by one byte at a time from `taken` up to `limit` while
 // all of them reach ordinary states (at most `max`), keeping each lane's
@@ -221,12 +225,15 @@ FindResult find_fwd(const A& dfa, const util::SearchInput& input, const meta::pr
   // Lanes pay where a long walk through ordinary states lies ahead: never
   // with a prefilter (its start states stop the walk) or anchored (the
   // lanes start matches inside the span).
-  std::size_t lanes_from = (pre == nullptr && !input.anchored().is_anchored()) ? input.start() : end;
+  std::size_t lanes_from = end;
+  if (pre == nullptr && !input.anchored().is_anchored() && end - at > kLaneDelay) lanes_from = at + kLaneDelay;
   while (at < end) {
     if (!special.is_special_state(sid)) {
       if (at >= lanes_from) walk_in_lanes(dfa, input, sid, at, lanes_from);
-      // Four transitions at a time while ordinary states follow one another.
-      while (at + 3 < end) {
+      // Four transitions at a time while ordinary states follow one another,
+      // up to where the lanes take over.
+      const std::size_t stop = at < lanes_from ? lanes_from : end;
+      while (at + 3 < stop) {
         StateID next = dfa.next_state(sid, haystack[at]);
         if (special.is_special_state(next)) {
           sid = next;
