@@ -14,6 +14,7 @@
 
 #include "cli/messages.h"
 #include "core/high_args.h"
+#include "platform/directory_tree.h"
 #include "platform/testing/capture_stderr.h"
 #include "platform/testing/scratch_directory.h"
 
@@ -23,10 +24,10 @@ namespace {
 using platform::testing::ScratchDirectory;
 
 ignore::WalkEntry entry(std::string path, std::uint64_t depth, platform::FileKind kind, bool followed = false) {
-  ignore::IteratorEntry raw;
+  platform::DirectoryTreeEntry raw;
   raw.path = std::move(path);
   raw.depth = depth;
-  raw.file_type = ignore::EntryFileType(kind);
+  raw.kind = kind;
   raw.followed_link = followed;
   return ignore::WalkEntry::from_serial(std::move(raw));
 }

@@ -16,11 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory_tree.h"
 #include "platform/io_error.h"
 
 namespace zk::ignore {
-
-struct IteratorError;
 
 class IgnoreError {
  public:
@@ -55,7 +54,7 @@ class IgnoreError {
   // An error of the recursive directory iterator: a loop inside its depth,
   // an I/O error inside its depth and then its path when it has one
   // (defined with the walk entries).
-  static IgnoreError from_iterator_error(IteratorError error);
+  static IgnoreError from_iterator_error(platform::DirectoryTreeError error);
 
   IgnoreError(const IgnoreError& other);
   IgnoreError& operator=(const IgnoreError& other);

@@ -22,22 +22,6 @@ bool names_regular_file(std::string_view path) {
   return metadata.ok() && metadata.value().kind == platform::FileKind::Regular;
 }
 
-IteratorEntry to_iterator_entry(platform::DirectoryTreeEntry entry) {
-  IteratorEntry out;
-  out.path = std::move(entry.path);
-  out.depth = entry.depth;
-  out.file_type = EntryFileType(entry.kind);
-  out.followed_link = entry.followed_link;
-  out.metadata = std::move(entry.metadata);
-  return out;
-}
-
-IteratorError to_iterator_error(platform::DirectoryTreeError error) {
-  if (error.is_loop) return IteratorError::loop(error.depth, std::move(error.ancestor), std::move(error.child));
-  if (!error.io) platform::fatal_internal_error("directory tree error holds neither a loop nor an I/O error");
-  return IteratorError::io_error(error.depth, std::move(*error.io), std::move(error.path));
-}
-
 // The name a ByFileName sorter compares: the final component, or the whole
 // path when there is none.
 std::string_view sort_name(const platform::DirectoryTreeEntry& entry) {
@@ -135,17 +119,16 @@ std::optional<TreeEventIter::Item> TreeEventIter::next() {
   if (depth < open_depth_) {
     --open_depth_;
     lookahead_ = std::move(item);
-    return Item(Event{Kind::LeaveDir, IteratorEntry{}, std::nullopt});
+    return Item(Event{Kind::LeaveDir, {}});
   }
   open_depth_ = depth;
   if (!item) return std::nullopt;
-  if (!item->ok()) return Item(platform::make_err(to_iterator_error(std::move(*item).take_error().error)));
+  if (!item->ok()) return Item(platform::make_err(std::move(*item).take_error().error));
   platform::DirectoryTreeEntry entry = std::move(*item).value();
   bool enters = entry.kind == platform::FileKind::Directory;
   if (!enters && entry.depth == 0 && entry.kind == platform::FileKind::Symlink) enters = names_directory(entry.path);
   if (enters) ++open_depth_;
-  const std::optional<std::uint64_t> listing_inode = entry.listing_inode;
-  return Item(Event{enters ? Kind::EnterDir : Kind::File, to_iterator_entry(std::move(entry)), listing_inode});
+  return Item(Event{enters ? Kind::EnterDir : Kind::File, std::move(entry)});
 }
 
 DirWalk::DirWalk(std::vector<PendingRoot> roots, Ignore root_ignore, std::optional<std::uint64_t> max_depth,
@@ -243,7 +226,7 @@ std::optional<WalkResult> DirWalk::next() {
       continue;
     }
     if (event.entry.depth == 0 && event.entry.metadata) root_device_ = event.entry.metadata->device;
-    WalkEntry entry = WalkEntry::from_serial(std::move(event.entry), event.listing_inode);
+    WalkEntry entry = WalkEntry::from_serial(std::move(event.entry));
     platform::Result<Rule, IgnoreError> rule = apply_skip_rules(entry);
     if (event.kind == TreeEventIter::Kind::File) {
       if (!rule.ok()) return WalkResult(std::move(rule).take_error());

@@ -141,11 +141,9 @@ class TreeEventIter {
   struct Event {
     Kind kind;
     // The entry of EnterDir and File; empty for LeaveDir.
-    IteratorEntry entry;
-    // The inode number the entry's listing reported; none for a root.
-    std::optional<std::uint64_t> listing_inode;
+    platform::DirectoryTreeEntry entry;
   };
-  using Item = platform::Result<Event, IteratorError>;
+  using Item = platform::Result<Event, platform::DirectoryTreeError>;
 
   explicit TreeEventIter(platform::DirectoryTreeIterator iterator) : iterator_(std::move(iterator)) {}
 

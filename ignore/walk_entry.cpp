@@ -12,24 +12,7 @@ namespace {
 constexpr std::string_view kStdinPath = "<stdin>";
 }  // namespace
 
-IteratorError IteratorError::loop(std::uint64_t depth, std::string ancestor, std::string child) {
-  IteratorError error;
-  error.depth = depth;
-  error.is_loop = true;
-  error.ancestor = std::move(ancestor);
-  error.child = std::move(child);
-  return error;
-}
-
-IteratorError IteratorError::io_error(std::uint64_t depth, platform::IoError io, std::optional<std::string> path) {
-  IteratorError error;
-  error.depth = depth;
-  error.io = std::move(io);
-  error.path = std::move(path);
-  return error;
-}
-
-IgnoreError IgnoreError::from_iterator_error(IteratorError error) {
+IgnoreError IgnoreError::from_iterator_error(platform::DirectoryTreeError error) {
   if (error.is_loop) {
     return IgnoreError::loop(std::move(error.ancestor), std::move(error.child)).with_depth(error.depth);
   }
@@ -43,10 +26,11 @@ WalkEntry WalkEntry::stdin() {
   return WalkEntry(Kind::Stdin, std::string(), 0, EntryFileType(platform::FileKind::Other), false);
 }
 
-WalkEntry WalkEntry::from_serial(IteratorEntry entry, std::optional<std::uint64_t> listing_inode) {
-  WalkEntry walk_entry(Kind::Serial, std::move(entry.path), entry.depth, entry.file_type, entry.followed_link);
+WalkEntry WalkEntry::from_serial(platform::DirectoryTreeEntry entry) {
+  WalkEntry walk_entry(Kind::Serial, std::move(entry.path), entry.depth, EntryFileType(entry.kind),
+                       entry.followed_link);
   walk_entry.metadata_ = std::move(entry.metadata);
-  if (!entry.followed_link) walk_entry.listing_inode_ = listing_inode;
+  if (!entry.followed_link) walk_entry.listing_inode_ = entry.listing_inode;
   return walk_entry;
 }
 

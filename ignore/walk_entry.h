@@ -2,8 +2,8 @@
 // of one walk step.
 //
 // A `WalkEntry` is standard input, an entry of the recursive directory
-// iterator (`Serial`) or an entry the parallel walk made from a path or a
-// listing record (`Raw`). Its file type comes from the listing's `d_type`
+// iterator (`Serial`, made from the iterator's own record) or an entry the
+// parallel walk made from a path or a listing record (`Raw`). Its file type comes from the listing's `d_type`
 // (or from metadata where the listing did not say), so no entry costs a
 // system call of its own until a rule asks: metadata the listing did not
 // carry is read when `metadata` is called. Accessors never stop a walk;
@@ -23,6 +23,7 @@
 #include "ignore/error.h"
 #include "ignore/file_identity.h"
 #include "platform/directory.h"
+#include "platform/directory_tree.h"
 #include "platform/io_error.h"
 #include "platform/metadata.h"
 #include "platform/result.h"
@@ -48,33 +49,6 @@ class EntryFileType {
   platform::FileKind kind_;
 };
 
-// One entry as the recursive directory iterator yields it.
-struct IteratorEntry {
-  std::string path;
-  std::uint64_t depth = 0;
-  // The entry's own type, or its target's when a link was followed.
-  EntryFileType file_type{platform::FileKind::Regular};
-  // The entry stands for the target of a symbolic link that was followed.
-  bool followed_link = false;
-  // The metadata, when the iterator read it; read on demand otherwise.
-  std::optional<platform::Metadata> metadata;
-};
-
-// An error of the recursive directory iterator: a depth and either a loop
-// (a followed link leading back to an ancestor) or an I/O error with the
-// path concerned when one is known.
-struct IteratorError {
-  std::uint64_t depth = 0;
-  bool is_loop = false;
-  std::string ancestor;
-  std::string child;
-  std::optional<platform::IoError> io;
-  std::optional<std::string> path;
-
-  static IteratorError loop(std::uint64_t depth, std::string ancestor, std::string child);
-  static IteratorError io_error(std::uint64_t depth, platform::IoError error, std::optional<std::string> path);
-};
-
 class WalkEntry {
  public:
   enum class Kind : std::uint8_t { Stdin, Serial, Raw };
@@ -82,8 +56,8 @@ class WalkEntry {
   // Standard input: no path of its own, no file type, no metadata.
   static WalkEntry stdin();
   // An entry of the recursive directory iterator, with the inode number its
-  // listing reported when it came from one.
-  static WalkEntry from_serial(IteratorEntry entry, std::optional<std::uint64_t> listing_inode = std::nullopt);
+  // listing reported when it came from one and is not a followed link.
+  static WalkEntry from_serial(platform::DirectoryTreeEntry entry);
   // The entry for `path` at `depth`, its type and metadata those of the
   // target of a link; `follow` says whether it stands for a followed link.
   // Fails with WithPath {path, WithDepth {depth, Io}}.

@@ -107,13 +107,29 @@ TEST_F(WalkEntryTest, LinkToDirectoryIsADirectoryThroughItsPath) {
   EXPECT_TRUE(root.value().is_dir()) << "a root that links to a directory is walked as one";
 }
 
+// An entry as the recursive directory iterator gives it, without a listing
+// inode.
+platform::DirectoryTreeEntry iterator_entry(std::string path, std::uint64_t depth, platform::FileKind kind,
+                                            bool followed_link = false,
+                                            std::optional<platform::Metadata> metadata = std::nullopt) {
+  platform::DirectoryTreeEntry entry;
+  entry.path = std::move(path);
+  entry.depth = depth;
+  entry.kind = kind;
+  entry.followed_link = followed_link;
+  entry.metadata = std::move(metadata);
+  return entry;
+}
+
 TEST_F(WalkEntryTest, SerialEntriesKeepOrReadTheirMetadata) {
-  IteratorEntry stored{root_ + "/file", 3, EntryFileType(platform::FileKind::Regular), false, platform::Metadata{}};
+  platform::DirectoryTreeEntry stored = iterator_entry(root_ + "/file", 3, platform::FileKind::Regular, false,
+                                                       platform::Metadata{});
   stored.metadata->size = 42;
   EXPECT_EQ(WalkEntry::from_serial(stored).metadata().value().size, 42u) << "the iterator's metadata is kept";
-  IteratorEntry lazy{root_ + "/file", 3, EntryFileType(platform::FileKind::Regular), false, std::nullopt};
+  const platform::DirectoryTreeEntry lazy = iterator_entry(root_ + "/file", 3, platform::FileKind::Regular);
   EXPECT_EQ(WalkEntry::from_serial(lazy).metadata().value().size, 5u);
-  IteratorEntry followed{root_ + "/link", 1, EntryFileType(platform::FileKind::Directory), true, stored.metadata};
+  const platform::DirectoryTreeEntry followed =
+      iterator_entry(root_ + "/link", 1, platform::FileKind::Directory, true, stored.metadata);
   const WalkEntry entry = WalkEntry::from_serial(followed);
   EXPECT_TRUE(entry.is_dir());
   EXPECT_EQ(entry.kind(), WalkEntry::Kind::Serial);
@@ -223,7 +239,7 @@ TEST_F(WalkEntryTest, ErrorShapes) {
   EXPECT_EQ(own.error().inner()->depth(), 1u);
 
   const WalkEntry serial =
-      WalkEntry::from_serial(IteratorEntry{missing, 2, EntryFileType(platform::FileKind::Regular), false, {}});
+      WalkEntry::from_serial(iterator_entry(missing, 2, platform::FileKind::Regular));
   auto serial_metadata = serial.metadata();
   ASSERT_FALSE(serial_metadata.ok());
   EXPECT_EQ(serial_metadata.error().display(), message);
@@ -231,14 +247,16 @@ TEST_F(WalkEntryTest, ErrorShapes) {
 }
 
 TEST(IteratorErrors, ConvertToTheirShapes) {
-  const IgnoreError loop = IgnoreError::from_iterator_error(IteratorError::loop(3, "a", "a/b/l"));
+  const IgnoreError loop = IgnoreError::from_iterator_error(platform::DirectoryTreeError::loop(3, "a", "a/b/l"));
   EXPECT_EQ(loop.debug(), "WithDepth { depth: 3, err: Loop { ancestor: \"a\", child: \"a/b/l\" } }");
   const platform::IoError not_found = platform::IoError::from_os_code(2);
-  const IgnoreError with_path = IgnoreError::from_iterator_error(IteratorError::io_error(1, not_found, "p"));
+  const IgnoreError with_path =
+      IgnoreError::from_iterator_error(platform::DirectoryTreeError::io_error(1, not_found, "p"));
   EXPECT_EQ(with_path.kind(), IgnoreError::Kind::WithPath);
   EXPECT_EQ(with_path.inner()->kind(), IgnoreError::Kind::WithDepth);
   EXPECT_EQ(with_path.display(), "p: No such file or directory (os error 2)");
-  const IgnoreError bare = IgnoreError::from_iterator_error(IteratorError::io_error(5, not_found, std::nullopt));
+  const IgnoreError bare =
+      IgnoreError::from_iterator_error(platform::DirectoryTreeError::io_error(5, not_found, std::nullopt));
   EXPECT_EQ(bare.kind(), IgnoreError::Kind::WithDepth);
   EXPECT_EQ(bare.depth(), 5u);
   EXPECT_TRUE(bare.is_io());
