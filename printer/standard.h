@@ -19,7 +19,12 @@
 //
 // Events without match positions take the fast layouts, which never search
 // and write the bytes with at most one added terminator; under only-matching
-// a matched event without positions prints nothing.
+// a matched event without positions prints nothing. Where each line is
+// printed as it is (no colour or link, no trimming, limits or positions),
+// the sink also takes a block of matched lines in one call and writes it at
+// once: the bytes themselves when no prefix field is on, else each line
+// behind its prefix, gathered in the printer's scratch; the bytes are those
+// the lines would give one by one.
 //
 // Everything is a template over the matcher, the output writer and the
 // searcher, so every call is bound at compile time. A sink borrows its
@@ -55,6 +60,8 @@
 #include "regex/syntax/unicode/escape.h"
 #include "regex/syntax/unicode/grapheme.h"
 #include "searcher/line_buffer.h"
+#include "searcher/lines.h"
+#include "searcher/sink.h"
 
 namespace zk::printer {
 
@@ -206,6 +213,9 @@ class StandardPrinter : public PrinterCore<StandardPrinterConfig, W> {
   // The match positions of the event being printed, relative to its bytes;
   // scratch reused from event to event.
   std::vector<matcher::MatchRange>& match_positions() { return match_positions_; }
+  // The prefixed lines of a block being printed; scratch reused from block
+  // to block.
+  std::string& block_scratch() { return block_scratch_; }
 
   // The sink for one file at `path`.
   template <matcher::PatternMatcher M>
@@ -215,6 +225,7 @@ class StandardPrinter : public PrinterCore<StandardPrinterConfig, W> {
 
  private:
   std::vector<matcher::MatchRange> match_positions_;
+  std::string block_scratch_;
 };
 
 // The view of one event that the line writer prints.
@@ -327,6 +338,60 @@ class StandardLineWriter {
     }
     if (auto closed = close_hyperlink(link); !closed.ok()) return closed;
     return write_pending(pending);
+  }
+
+  // The record's bytes, whole lines printed as write_fast prints each on its
+  // own, for a sink whose lines take no colour, link, trimming or column
+  // limit: in one write when no prefix field is on, else with the prefixes
+  // gathered in the printer's scratch, written whenever it holds about
+  // kBlockScratchSize bytes. Only the last line may lack its terminator.
+  platform::Result<void, platform::IoError> write_plain_block() {
+    if (auto started = write_search_start(); !started.ok()) return started;
+    const StandardPrinterConfig& config = sink_.printer().config();
+    const std::string_view bytes = record_.bytes;
+    const std::uint8_t byte = terminator().as_byte();
+    const bool open_last_line = bytes.empty() || static_cast<std::uint8_t>(bytes.back()) != byte;
+    const bool inline_path = !config.heading && sink_.path();
+    if (!inline_path && !record_.line_number && !config.byte_offset) {
+      if (auto written = write(bytes); !written.ok()) return written;
+      return open_last_line ? write_terminator() : platform::Result<void, platform::IoError>{};
+    }
+    const std::string_view separator = *config.field_match_separator;
+    std::string& out = sink_.printer().block_scratch();
+    out.clear();
+    std::optional<std::uint64_t> line_number = record_.line_number;
+    std::uint64_t offset = record_.absolute_offset;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+      const std::optional<std::size_t> found = searcher::find_byte(bytes.substr(start), byte);
+      const std::size_t end = found ? start + *found + 1 : bytes.size();
+      if (inline_path) {
+        out += sink_.path()->bytes();
+        if (config.path_terminator) {
+          out += static_cast<char>(*config.path_terminator);
+        } else {
+          out += separator;
+        }
+      }
+      if (line_number) {
+        append_decimal(out, *line_number);
+        out += separator;
+        ++*line_number;
+      }
+      if (config.byte_offset) {
+        append_decimal(out, offset);
+        out += separator;
+      }
+      out += bytes.substr(start, end - start);
+      offset += end - start;
+      start = end;
+      if (out.size() >= kBlockScratchSize && start < bytes.size()) {
+        if (auto written = write(out); !written.ok()) return written;
+        out.clear();
+      }
+    }
+    if (open_last_line) out += terminator().as_bytes();
+    return write(out);
   }
 
   // The line's bytes (leading space trimmed when asked) and the terminator
@@ -480,6 +545,15 @@ class StandardLineWriter {
 
  private:
   enum class Pending : std::uint8_t { None, FieldSeparator, PathTerminator };
+
+  // The prefixed lines of a block gathered before a write.
+  static constexpr std::size_t kBlockScratchSize = 64 * 1024;
+
+  static void append_decimal(std::string& out, std::uint64_t number) {
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+  }
 
   matcher::LineTerminator terminator() const { return searcher_.line_terminator(); }
 
@@ -795,7 +869,10 @@ class StandardFileSink {
   // Starts the file: a new per-file byte count, counters zero; stops at
   // once under a maximum count of 0.
   template <typename Searcher>
-  platform::Result<bool, platform::IoError> begin(const Searcher&) {
+  platform::Result<bool, platform::IoError> begin(const Searcher& searcher) {
+    const StandardPrinterConfig& config = printer_->config();
+    plain_lines_ = !track_match_positions_ && !config.max_count && !config.trim &&
+                   !printer_->writer().inner().writes_ansi() && !multi_line_effective(searcher, *matcher_);
     printer_->writer().start_file();
     started_at_ = monotonic_now();
     matched_events_ = 0;
@@ -830,6 +907,31 @@ class StandardFileSink {
     if (converting_after_binary(searcher)) return false;
     const StandardLineRecord record = record_of(lines.bytes, lines.absolute_byte_offset, lines.line_number, false);
     if (auto written = StandardLineWriter<StandardFileSink, Searcher>(searcher, *this, record).write_event();
+        !written.ok()) {
+      return std::move(written).take_error();
+    }
+    return !should_stop();
+  }
+
+  // True when matched lines may come as a block (matched_line_block): each
+  // line is printed as it is behind its plain prefix, no event stops the
+  // search (no maximum count), and none is refused after binary data.
+  template <typename Searcher>
+  bool prints_line_blocks(const Searcher& searcher) const {
+    return plain_lines_ && !converting_after_binary(searcher);
+  }
+
+  // `block.line_count` matched events of one line each, as prints_line_blocks
+  // allows: the same counts, state and bytes.
+  template <typename Searcher>
+  platform::Result<bool, platform::IoError> matched_line_block(const Searcher& searcher,
+                                                               const searcher::MatchedLineBlock& block) {
+    matched_events_ += block.line_count;
+    after_context_left_ = searcher.after_context();
+    printer_->match_positions().clear();
+    replacement_buffer_.clear();
+    const StandardLineRecord record = record_of(block.bytes, block.absolute_byte_offset, block.line_number, false);
+    if (auto written = StandardLineWriter<StandardFileSink, Searcher>(searcher, *this, record).write_plain_block();
         !written.ok()) {
       return std::move(written).take_error();
     }
@@ -972,6 +1074,8 @@ class StandardFileSink {
   std::optional<std::uint64_t> binary_offset_;
   std::optional<SearchStats> stats_;
   bool track_match_positions_ = false;
+  // Lines print as they are (set at begin): blocks may be taken.
+  bool plain_lines_ = false;
 };
 
 }  // namespace zk::printer

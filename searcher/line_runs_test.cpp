@@ -6,7 +6,8 @@
 // of random sizes (so runs are cut at buffer boundaries), over lines shorter
 // and longer than a vector, newline, CRLF and NUL terminators, and a last
 // line with or without its terminator; with binary bytes, the fast path must
-// make the calls the slow path makes.
+// make the calls the slow path makes. A sink that takes blocks of matched
+// lines must see, line by line, the calls a sink that does not would see.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "matcher/line_terminator.h"
 #include "matcher/testing/literal_matcher.h"
 #include "searcher/search.h"
+#include "searcher/testing/line_haystacks.h"
 #include "searcher/testing/recording_sink.h"
 #include "searcher/testing/search_outcome.h"
 #include "searcher/testing/search_reference.h"
@@ -32,33 +34,12 @@ using matcher::testing::LiteralMatcher;
 using testing::Driver;
 using testing::driver_name;
 using testing::joined;
+using testing::make_haystack;
 using testing::Outcome;
 using testing::RecordingSink;
 using testing::search_through;
 
 // ------------------------------------------------------------- haystacks
-
-// Lines of 0 to 3, 10 to 40 or 60 to 200 bytes from `alphabet`, some
-// holding `rare`, ended by `terminator` (the last maybe not).
-std::string make_haystack(std::mt19937_64& rng, std::string_view alphabet, const std::string& terminator,
-                          std::string_view rare) {
-  std::string haystack;
-  const int lines = static_cast<int>(rng() % 60);
-  for (int i = 0; i < lines; ++i) {
-    std::size_t length = 0;
-    switch (rng() % 3) {
-      case 0: length = rng() % 4; break;
-      case 1: length = 10 + rng() % 31; break;
-      default: length = 60 + rng() % 141; break;
-    }
-    std::string line;
-    for (std::size_t j = 0; j < length; ++j) line += alphabet[rng() % alphabet.size()];
-    if (rng() % 8 == 0) line.insert(rng() % (line.size() + 1), rare);
-    haystack += line;
-    if (i + 1 < lines || rng() % 3 != 0) haystack += terminator;
-  }
-  return haystack;
-}
 
 struct Shape {
   const char* name;
@@ -294,6 +275,106 @@ TEST(LineRuns, CountedRunsCountWhatLineByLineCounts) {
   }
   // The runs were taken, not only offered.
   EXPECT_GT(runs, 1000u);
+}
+
+// ------------------------------------------------------- printed blocks
+
+// Records like RecordingSink and also takes blocks of matched lines, which
+// it records as the one-line events they stand for; it declines a block now
+// and then (chosen by `seed`), so blocks and single lines mix.
+class BlockRecordingSink : public RecordingSink {
+ public:
+  explicit BlockRecordingSink(std::uint64_t seed) : rng_(seed) {}
+
+  std::uint64_t blocks() const { return blocks_; }
+
+  bool prints_line_blocks(const LineSearcher&) { return rng_() % 5 != 0; }
+  SinkAnswer matched_line_block(const LineSearcher& searcher, const MatchedLineBlock& block) {
+    ++blocks_;
+    std::uint64_t count = 0;
+    std::optional<std::uint64_t> line_number = block.line_number;
+    TerminatedLines lines(block.bytes, block.line_terminator.as_byte());
+    while (const std::optional<std::string_view> line = lines.next()) {
+      MatchedLines one;
+      one.line_terminator = block.line_terminator;
+      one.bytes = *line;
+      one.absolute_byte_offset = block.absolute_byte_offset + static_cast<std::uint64_t>(line->data() - block.bytes.data());
+      one.line_number = line_number;
+      one.buffer = block.bytes;
+      one.range_start = static_cast<std::size_t>(line->data() - block.bytes.data());
+      one.range_end = one.range_start + line->size();
+      SinkAnswer answer = matched(searcher, one);
+      if (!answer.ok() || !answer.value()) return answer;
+      if (line_number) ++*line_number;
+      ++count;
+    }
+    if (count != block.line_count) return platform::make_err(platform::IoError::other("block line count differs"));
+    return true;
+  }
+
+ private:
+  std::mt19937_64 rng_;
+  std::uint64_t blocks_ = 0;
+};
+
+static_assert(LineBlockSink<BlockRecordingSink>);
+static_assert(!LineBlockSink<RecordingSink>);
+
+// A sink that takes blocks sees the calls of one that does not, and of the
+// reference where the haystack has no binary byte: inverted runs and
+// every-line matches cut into blocks, at buffer boundaries, with numbers,
+// context, passthru, stop-on-nonmatch and binary bytes under both policies.
+TEST(LineRuns, PrintedBlocksMakeTheCallsOfSingleLines) {
+  std::mt19937_64 rng(5057);
+  std::uint64_t blocks = 0;
+  for (int round = 0; round < 1200; ++round) {
+    const Shape& shape = shapes()[rng() % shapes().size()];
+    std::string haystack = make_haystack(rng, shape.alphabet, shape.ending, "zz");
+    // Some runs longer than a block of 64 KiB.
+    if (rng() % 12 == 0) {
+      std::string run;
+      while (run.size() < 70000 + rng() % 70000) run += std::string(rng() % 30, 'b') + shape.ending;
+      haystack.insert(0, run);
+    }
+    LineSearcherConfig config = random_config(rng, shape.terminator);
+    const bool binary = shape.terminator != LineTerminator::byte(0) && rng() % 4 == 0;
+    if (binary) {
+      if (!haystack.empty()) haystack[rng() % haystack.size()] = '\x02';
+      config.binary = rng() % 2 == 0 ? BinaryPolicy::quit(2) : BinaryPolicy::convert(2);
+    }
+    LineSearcher searcher = LineSearcherBuilder(config).build();
+    const std::vector<std::string> literals = patterns()[rng() % patterns().size()];
+    const LiteralMatcher matcher = fast_matcher(literals, shape.terminator, rng() % 2 == 0);
+    const std::vector<std::string> reference =
+        binary ? std::vector<std::string>{} : testing::reference_search(searcher, matcher, haystack);
+    for (const Driver driver : {Driver::Slice, Driver::Reader}) {
+      const std::uint64_t seed = rng();
+      const std::size_t max_read = rng() % 3 == 0 ? 0 : 1 + rng() % 90;
+      const Outcome expected = search_through(searcher, matcher, haystack, driver, RecordingSink(), seed, max_read);
+      BlockRecordingSink sink(rng());
+      const platform::Result<void, platform::IoError> result =
+          testing::search_into(searcher, matcher, haystack, driver, sink, seed, max_read);
+      blocks += sink.blocks();
+      ASSERT_TRUE(result.ok()) << result.error().display();
+      const auto context = [&] {
+        return std::string(driver_name(driver)) + " (reads of " + std::to_string(max_read) + ") " + shape.name +
+               " pattern \"" + testing::escape_bytes(literals.back()) + "\" invert " +
+               std::to_string(config.invert_match) + " numbers " + std::to_string(config.line_number) + " before " +
+               std::to_string(config.before_context) + " after " + std::to_string(config.after_context) +
+               " passthru " + std::to_string(config.passthru) + " stop " + std::to_string(config.stop_on_nonmatch) +
+               " binary " + std::to_string(binary) + " over \"" + testing::escape_bytes(haystack.substr(0, 3000)) +
+               "\"";
+      };
+      ASSERT_EQ(joined(sink.calls()), joined(expected.calls)) << context();
+      if (!binary) {
+        std::vector<std::string> got = sink.calls();
+        if (reference.back() == "finish" && got.back().starts_with("finish")) got.back() = "finish";
+        ASSERT_EQ(joined(got), joined(reference)) << context();
+      }
+    }
+  }
+  // Blocks were taken, not only offered.
+  EXPECT_GT(blocks, 1000u);
 }
 
 }  // namespace

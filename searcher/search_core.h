@@ -8,9 +8,12 @@
 // its own (the slow path). The lines between two matches of an inverted
 // search, and every line of a matcher that matches every line, are handed
 // over as runs: the binary byte is looked for once per block of a run, the
-// line number moves on by one per line, and a sink that only counts takes a
+// line number moves on by one per line, a sink that only counts takes a
 // whole block as one number (the terminators counted in one vector pass),
-// with the answers the line-by-line road would give. The core hands over
+// and a sink that prints lines as they are takes a block in one call, with
+// the answers the line-by-line road would give. An inverted search looks
+// for the next match in windows of about a block, so that a window's lines
+// are handed over while they are in cache. The core hands over
 // matched lines, before-, after- and passthru-context lines and context
 // breaks, counts line numbers lazily (only up to lines handed over and up to
 // the roll point), looks for binary bytes in the ranges it hands over when
@@ -284,7 +287,7 @@ class SearchCore {
         if (!go.ok() || !go.value()) return go;
         continue;
       }
-      Found found = next_matching_line(buffer, static_cast<std::size_t>(pos_));
+      Found found = next_matching_line(buffer, static_cast<std::size_t>(pos_), buffer.size());
       if (!found.ok()) return std::move(found).take_error();
       if (!found.value()) break;
       const LineRange line = *found.value();
@@ -305,18 +308,22 @@ class SearchCore {
     return true;
   }
 
-  // The next line from `p` that matches: one candidate search over the rest
-  // of the buffer, and a confirmation of candidate lines on their own.
-  Found next_matching_line(std::string_view buffer, std::size_t p) {
-    while (p < buffer.size()) {
-      auto candidate = matcher_.find_candidate_line(slice(buffer, p, buffer.size()));
+  // The next line of [p, limit) that matches, `limit` a line end or the
+  // buffer's end: one candidate search over the rest of that range, and a
+  // confirmation of candidate lines on their own. No match crosses a line
+  // end, so a line before `limit` is found as a search to the buffer's end
+  // would find it.
+  Found next_matching_line(std::string_view buffer, std::size_t p, std::size_t limit) {
+    while (p < limit) {
+      auto candidate = matcher_.find_candidate_line(slice(buffer, p, limit));
       if (!candidate.ok()) return platform::make_err(SinkError::error_message(candidate.error()));
       if (!candidate.value()) return std::optional<LineRange>{};
       const std::size_t at = p + static_cast<std::size_t>(candidate.value()->offset);
       const LineRange line = locate_line(buffer, byte_, at, at);
       // A match past the last line (an empty match after the buffer's final
-      // terminator) does not count; neither does a candidate there.
-      if (line.start == buffer.size()) return std::optional<LineRange>{};
+      // terminator) does not count; neither does a candidate there. One at
+      // `limit` belongs to the line after the range.
+      if (line.start >= limit) return std::optional<LineRange>{};
       const std::string_view whole = slice(buffer, line.start, line.end);
       if (candidate.value()->kind == matcher::LineCandidate::Kind::Confirmed &&
           !matcher::is_past_final_lone_cr(whole, at - line.start, terminator_)) {
@@ -347,12 +354,15 @@ class SearchCore {
            !matcher::is_past_final_lone_cr(line, static_cast<std::size_t>(leftmost.value()->start()), terminator_);
   }
 
-  // Hands the lines from pos up to the next matching line over as matches.
+  // Hands the lines from pos up to the next matching line over as matches,
+  // looking for it in windows of about kRunBlock bytes, so that the lines of
+  // a window are handed over while the search has them in cache.
   SinkAnswer inverted_step(std::string_view buffer) {
-    Found found = next_matching_line(buffer, static_cast<std::size_t>(pos_));
-    if (!found.ok()) return std::move(found).take_error();
     const std::size_t start = static_cast<std::size_t>(pos_);
-    std::size_t end = buffer.size();
+    const std::size_t window_end = block_end(buffer, start, buffer.size());
+    Found found = next_matching_line(buffer, start, window_end);
+    if (!found.ok()) return std::move(found).take_error();
+    std::size_t end = window_end;
     if (found.value()) {
       end = found.value()->start;
       pos_ = found.value()->end;
@@ -361,7 +371,7 @@ class SearchCore {
       // hands it over as after-context when some is left and then stops.
       if (searcher_.stop_on_nonmatch() && start != end) pos_ = end;
     } else {
-      pos_ = buffer.size();
+      pos_ = window_end;
     }
     if (start == end) return true;
     has_matched_ = true;
@@ -396,19 +406,15 @@ class SearchCore {
     while (start < end) {
       // Blocks of whole lines of about kRunBlock bytes, so that the line
       // ends or the count read the bytes the binary check has just read.
-      std::size_t block_end = end;
-      if (end - start > kRunBlock) {
-        const std::optional<std::size_t> after = find_byte(slice(buffer, start + kRunBlock, end), byte_);
-        block_end = after ? start + kRunBlock + *after + 1 : end;
-      }
-      std::size_t clear_end = block_end;
-      if (const std::optional<std::size_t> binary_line = line_needing_binary_check(buffer, start, block_end)) {
+      const std::size_t this_block_end = block_end(buffer, start, end);
+      std::size_t clear_end = this_block_end;
+      if (const std::optional<std::size_t> binary_line = line_needing_binary_check(buffer, start, this_block_end)) {
         clear_end = *binary_line;
       }
       SinkAnswer go = matched_clear_lines(buffer, start, clear_end, moves_pos);
       if (!go.ok() || !go.value()) return go;
-      if (clear_end == block_end) {
-        start = block_end;
+      if (clear_end == this_block_end) {
+        start = this_block_end;
         continue;
       }
       const std::optional<std::size_t> after = find_byte(slice(buffer, clear_end, end), byte_);
@@ -419,6 +425,15 @@ class SearchCore {
       start = line_end;
     }
     return true;
+  }
+
+  // The end of the block of whole lines from `start` (a line start) of about
+  // kRunBlock bytes: the end of the line holding byte start + kRunBlock, or
+  // `end` (a line end) when that lies before it.
+  std::size_t block_end(std::string_view buffer, std::size_t start, std::size_t end) const {
+    if (end - start <= kRunBlock) return end;
+    const std::optional<std::size_t> after = find_byte(slice(buffer, start + kRunBlock, end), byte_);
+    return after ? start + kRunBlock + *after + 1 : end;
   }
 
   // The start of the first line of [start, end) for which matched's binary
@@ -447,6 +462,9 @@ class SearchCore {
     if constexpr (LineRunSink<S>) {
       if (counts_runs_) return matched_run(buffer, start, end, moves_pos);
     }
+    if constexpr (LineBlockSink<S>) {
+      if (sink_.prints_line_blocks(searcher_)) return matched_block(buffer, start, end, moves_pos);
+    }
     // Only the first line can follow a gap; the others follow the line
     // before them.
     SinkAnswer go = context_break_at(start);
@@ -474,6 +492,36 @@ class SearchCore {
         ++*line_number_;
         last_line_counted_ = line->second;
       }
+    }
+    return true;
+  }
+
+  // The lines of [start, end) handed to a printing sink as one block, with
+  // the state line by line would leave: pos, the last line visited and the
+  // line number (counted to the block's end, which count_lines continues
+  // as it would from the last line's start).
+  SinkAnswer matched_block(std::string_view buffer, std::size_t start, std::size_t end, bool moves_pos) {
+    SinkAnswer go = context_break_at(start);
+    if (!go.ok() || !go.value()) return go;
+    count_lines(buffer, start);
+    const std::string_view bytes = slice(buffer, start, end);
+    const std::uint64_t terminators = count_terminators(bytes, byte_);
+    const bool open_last_line = static_cast<std::uint8_t>(bytes.back()) != byte_;
+    MatchedLineBlock block;
+    block.line_terminator = terminator_;
+    block.bytes = bytes;
+    block.absolute_byte_offset = absolute_byte_offset_ + start;
+    block.line_number = line_number_;
+    block.line_count = terminators + (open_last_line ? 1 : 0);
+    if (moves_pos) pos_ = end;
+    SinkAnswer answer = sink_.matched_line_block(searcher_, block);
+    if (!answer.ok() || !answer.value()) return answer;
+    last_line_visited_ = end;
+    after_context_left_ = searcher_.after_context();
+    has_sunk_ = true;
+    if (line_number_) {
+      *line_number_ += terminators;
+      last_line_counted_ = end;
     }
     return true;
   }

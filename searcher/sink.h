@@ -9,7 +9,8 @@
 // Calls come in haystack order: begin, then lines (each at most once, a
 // context break right before the first line of a new group), binary_data at
 // most once, finish. A sink that only counts may also take a run of matched
-// lines as one number (`LineRunSink`).
+// lines as one number (`LineRunSink`), and one that prints lines as they are
+// a block of them in one call (`LineBlockSink`).
 #pragma once
 
 #include <concepts>
@@ -126,5 +127,32 @@ concept LineRunSink = SearchSink<S> && requires(S& sink, const LineSearcher& sea
   { sink.counts_line_runs(searcher) } -> std::same_as<bool>;
   { sink.matched_line_run(searcher, count) } -> std::same_as<LineRunAnswer>;
 };
+
+// A block of consecutive matched lines, each one event of its own in
+// line-by-line search.
+struct MatchedLineBlock {
+  matcher::LineTerminator line_terminator;
+  // The lines, each with its terminator (the haystack's last may lack one).
+  std::string_view bytes;
+  // Offset of the first byte of `bytes` from the start of the haystack.
+  std::uint64_t absolute_byte_offset = 0;
+  // Number of the first line, when line numbers are on.
+  std::optional<std::uint64_t> line_number;
+  // How many lines `bytes` holds (at least one).
+  std::uint64_t line_count = 0;
+};
+
+// A sink that may be handed a block of consecutive matched lines in one
+// call, where it prints each line as it is. `prints_line_blocks` is asked
+// before each block; when it answers true, `matched_line_block` stands for
+// `line_count` calls of `matched`, one line each, with every output byte
+// and every later answer of the sink the same, and its answer is that of
+// the last one (an earlier one never stops).
+template <typename S>
+concept LineBlockSink =
+    SearchSink<S> && requires(S& sink, const LineSearcher& searcher, const MatchedLineBlock& block) {
+      { sink.prints_line_blocks(searcher) } -> std::same_as<bool>;
+      { sink.matched_line_block(searcher, block) } -> std::same_as<SinkAnswer>;
+    };
 
 }  // namespace zk::searcher

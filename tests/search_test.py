@@ -461,8 +461,18 @@ LINE_RUN_FLAGS = [
     (["-vc", "--include-zero", "-m", "7"], ["-vc", "-m", "7"]), (["-n", "-v", "-m", "3"], ["-n", "-v", "-m", "3"]),
     (["-c", "--include-zero", "-m", "5"], ["-c", "-m", "5"]), (["-n"], ["-n"]),
     (["-n", "--passthru"], ["-n", "-C", "100000000"]), (["-n", "-v", "--passthru"], ["-n", "-v", "-C", "100000000"]),
+    (["-H", "-n", "-b", "-v"], ["-H", "-n", "-b", "-v"]), (["-H", "-v", "-C", "1"], ["-H", "-v", "-C", "1"]),
+    (["-H", "-0", "-n", "-v"], ["-H", "-Z", "-n", "-v"]), (["-b", "-n"], ["-b", "-n"]),
 ]
 LINE_RUN_PATTERNS = ["needle", "^", "", "a"]
+
+
+def from_stdin(expected, name):
+    """grep's (status, output, errors) for file `name`, as zk prints it when
+    the same bytes come from standard input: the path before each line's
+    separator ("-", ":" or NUL) is zk's name for standard input."""
+    status, out, err = expected
+    return status, re.sub(rb"(^|\n)" + re.escape(name.encode()) + rb"(?=[-:\0])", rb"\1<stdin>", out), err
 
 
 def own_terminator(expected, terminator):
@@ -482,6 +492,15 @@ def test_line_runs():
         "crlf.txt": run_lines_text(rng, "\r\n", 3000),
         "big.txt": run_lines_text(rng, "\n", 12000),
         "nul.txt": run_lines_text(rng, "\0", 2000).replace("\n", " "),
+        # Lines longer than the blocks runs are handed over in.
+        "long.txt": "".join(("needle" if i % 7 == 3 else "") + "x" * rng.randint(60000, 140000) + "\n"
+                            for i in range(12)) + "short\nlast",
+        # NUL bytes, searched as text.
+        "bin.txt": run_lines_text(rng, "\n", 3000).replace("h", "\0"),
+        # \B matches no line "x" but matches after the last terminator of
+        # any stretch of them: the end of a window of an inverted search is
+        # not a match of the line after it.
+        "boundary.txt": "x\n" * 40000 + "a  b\n" + "x\n" * 100,
     }
     fixture = Fixture(files)
     try:
@@ -508,7 +527,8 @@ def test_line_runs():
                         check(f"line runs --crlf {zk_flags} {pattern!r}", own_terminator(expected, b"\r\n"), got)
                     if name == "big.txt":
                         got = fixture.zk(*zk_flags, "-e", pattern, stdin=files[name].encode())
-                        check(f"line runs {zk_flags} {pattern!r} from standard input", expected, got)
+                        check(f"line runs {zk_flags} {pattern!r} from standard input",
+                              from_stdin(expected, name), got)
         for pattern in ("needle", "^"):
             for flags in (["-c"], ["-vc"], ["-n", "-v"], ["-v", "-A", "1"]):
                 grep = subprocess.run(["grep", "-z", *flags, "-e", pattern, "nul.txt"], cwd=fixture.dir,
@@ -517,6 +537,22 @@ def test_line_runs():
                 got = fixture.zk("--null-data", *zero, *flags, "-e", pattern, "nul.txt")
                 check(f"line runs --null-data {flags} {pattern!r}",
                       own_terminator((grep.returncode, grep.stdout, b""), b"\0"), got)
+        for name in ("long.txt", "bin.txt"):
+            for flags in (["-v"], ["-n", "-v"], ["-b", "-v"], ["-H", "-n", "-v"], ["-v", "-C", "1"], ["-vc"], ["-n"]):
+                text = ["-a"] if name == "bin.txt" else []
+                grep = subprocess.run(["grep", *text, *flags, "-e", "needle", name], cwd=fixture.dir,
+                                      capture_output=True)
+                for source in [[name], ["--no-mmap", name]]:
+                    got = fixture.zk(*text, *flags, "-e", "needle", *source)
+                    check(f"line runs {text + flags} {source}", (grep.returncode, grep.stdout, b""), got)
+                got = fixture.zk(*text, *flags, "-e", "needle", stdin=files[name].encode())
+                check(f"line runs {text + flags} {name} from standard input",
+                      from_stdin((grep.returncode, grep.stdout, b""), name), got)
+        for flags in (["-vc"], ["-n", "-v"], ["-c"]):
+            grep = subprocess.run(["grep", *flags, "-e", "\\B", "boundary.txt"], cwd=fixture.dir, capture_output=True)
+            for source in [["boundary.txt"], ["--no-mmap", "boundary.txt"]]:
+                got = fixture.zk(*flags, "-e", "\\B", *source)
+                check(f"line runs {flags} \\B {source}", (grep.returncode, grep.stdout, b""), got)
     finally:
         fixture.close()
 
