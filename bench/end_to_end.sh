@@ -24,11 +24,14 @@
 #
 # A benchmark, never a test: nothing here fails on a time. Usage:
 #   bench/end_to_end.sh [ZK]   (default build/release/core/zk)
+# ZK_BENCH_RUNS (default 10) and ZK_BENCH_WARMUP (default 2) set the timed and
+# the warm-up runs of each tool in each row.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 zk="$(realpath "${1:-$root/build/release/core/zk}")"
 work="${ZK_BENCH_FILE_DIR:-/tmp/zk_bench_file}"
 runs="${ZK_BENCH_RUNS:-10}"
+warmup="${ZK_BENCH_WARMUP:-2}"
 
 # Peers: programs only, never linked into zk. A missing peer is said.
 . "$root/bench/install_peers.sh"
@@ -76,7 +79,7 @@ time_row() {
     return
   fi
   local json="$work/row.json"
-  hyperfine -N --output=pipe --warmup 2 --runs "$runs" --export-json "$json" \
+  hyperfine -N --output=pipe --warmup "$warmup" --runs "$runs" --export-json "$json" \
     -n zk "$(printf '%q ' "$zk" "${zk_argv[@]}" "$file")" \
     -n grep "$(printf '%q ' grep "${grep_argv[@]}" "$file")" > /dev/null
   python3 - "$json" "$name" >> "$table" <<'PY'
@@ -117,7 +120,7 @@ peer_row() {
     return
   fi
   local json="$work/row.json"
-  hyperfine -N --output=pipe --warmup 2 --runs "$runs" -i --export-json "$json" \
+  hyperfine -N --output=pipe --warmup "$warmup" --runs "$runs" -i --export-json "$json" \
     -n zk "$(printf '%q ' "$zk" "${zk_argv[@]}")" \
     -n peer "$(printf '%q ' "$peer" "${peer_argv[@]}")" > /dev/null
   python3 - "$json" "$name / $peer" >> "$table" <<'PY'

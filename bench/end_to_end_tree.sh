@@ -23,11 +23,14 @@
 #
 # A benchmark, never a test: nothing here fails on a time. Usage:
 #   bench/end_to_end_tree.sh [ZK]   (default build/release/core/zk)
+# ZK_BENCH_RUNS (default 10) and ZK_BENCH_WARMUP (default 2) set the timed and
+# the warm-up runs of each tool in each row.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 zk="$(realpath "${1:-$root/build/release/core/zk}")"
 work="${ZK_BENCH_TREE_DIR:-/tmp/zk_bench_tree}"
 runs="${ZK_BENCH_RUNS:-10}"
+warmup="${ZK_BENCH_WARMUP:-2}"
 
 # Peers: programs only, never linked into zk. A missing peer is said, and
 # its rows are left out.
@@ -122,7 +125,7 @@ time_row() {
     row_names+=("$name|$aim|differ")
     return
   fi
-  if ! hyperfine --style none --warmup 2 --runs "$runs" --output=pipe -i --export-json "$file" \
+  if ! hyperfine --style none --warmup "$warmup" --runs "$runs" --output=pipe -i --export-json "$file" \
       -n zk "$zk_command" -n peer "$peer_command" > /dev/null; then
     echo "end_to_end_tree: timing failed for $name" >&2
     row_names+=("$name|$aim|failed")
