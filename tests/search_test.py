@@ -587,6 +587,50 @@ def test_pattern_files():
         fixture.close()
 
 
+# Case-insensitive lists of thousands of words, which one automaton matching
+# letters of either case answers: counts and lines against grep -i and
+# grep -i -F (ASCII text, so the C locale's folding is the same), and lines,
+# only-matching spans and counts over text with the Kelvin and long s signs
+# (which fold to k and s) against the same list with one entry that the
+# automaton cannot take, so that the regex engines answer it.
+
+def test_large_case_insensitive_pattern_files():
+    rng = random.Random(5757)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    word = lambda low, high: "".join(rng.choice(letters) for _ in range(rng.randint(low, high)))
+    words = [word(3, 8) for _ in range(3500)]
+    words += [w[:3] for w in words[:40]]  # entries that are prefixes of others
+    mixed = lambda w: "".join(c.upper() if rng.random() < 0.4 else c for c in w)
+    lines = [" ".join(word(2, 7) for _ in range(5)) for _ in range(1500)]
+    lines += [mixed(w) + " " + word(2, 5) for w in words[:200]]
+    rng.shuffle(lines)
+    signs = [line.replace("k", "\u212a", 1).replace("S", "\u017f", 1) for line in lines[:600]]
+    fixture = Fixture({"words.txt": "".join(w + "\n" for w in words),
+                       "mixed.txt": "".join(mixed(w) + "\n" for w in words),
+                       "engines.txt": "".join(w + "\n" for w in words) + "q{12,}\n",
+                       "hay.txt": "".join(line + "\n" for line in lines),
+                       "signs.txt": "".join(line + "\n" for line in signs)})
+    env = dict(os.environ, LC_ALL="C")
+    try:
+        for patterns in ("words.txt", "mixed.txt"):
+            for flags in (["-c", "-i"], ["-n", "-i"], ["-c", "-i", "-F"], ["-n", "-i", "-F"], ["-n", "-i", "-v"]):
+                grep = subprocess.run(["grep", *flags, "-f", patterns, "hay.txt"], cwd=fixture.dir,
+                                      capture_output=True, env=env)
+                status, out, err = fixture.zk(*flags, "-f", patterns, "hay.txt")
+                check(f"case-insensitive pattern file {patterns} {flags}", (grep.returncode, grep.stdout, b""),
+                      (status, out, err))
+        for haystack in ("hay.txt", "signs.txt"):
+            for flags in (["-c", "-i"], ["-n", "-i"], ["-o", "-b", "-i"], ["-c", "-o", "-i"]):
+                engines = fixture.zk(*flags, "-f", "engines.txt", haystack)
+                check(f"case-insensitive pattern file {haystack} {flags} against the engines", engines,
+                      fixture.zk(*flags, "-f", "words.txt", haystack))
+        signed = fixture.zk("-c", "-i", "-f", "words.txt", "signs.txt")
+        plain = fixture.zk("-c", "-i", "-f", "words.txt", "hay.txt")
+        check("the signs are searched", True, signed[0] == 0 and plain[0] == 0 and signed[1] != b"0\n")
+    finally:
+        fixture.close()
+
+
 # Exit statuses and search behaviour -----------------------------------------
 
 MISSING = b"zk: missing: No such file or directory (os error 2)\n"
@@ -994,9 +1038,10 @@ def main():
     global ZK
     ZK = os.path.abspath(sys.argv[1])
     tests = [test_grep_oracle, test_edge_shapes, test_output_modes_agree, test_every_line_counts, test_line_runs,
-             test_pattern_files, test_exit_statuses, test_binary_rule, test_nothing_searched, test_preprocessor,
-             test_children_outliving_the_read, test_decompression, test_broken_pipe_and_full_disk,
-             test_listing_into_a_closed_pipe, test_own_output_file, test_fifo, test_debug_skips, test_files]
+             test_pattern_files, test_large_case_insensitive_pattern_files, test_exit_statuses, test_binary_rule,
+             test_nothing_searched, test_preprocessor, test_children_outliving_the_read, test_decompression,
+             test_broken_pipe_and_full_disk, test_listing_into_a_closed_pipe, test_own_output_file, test_fifo,
+             test_debug_skips, test_files]
     for test in tests:
         before = len(FAILURES)
         try:

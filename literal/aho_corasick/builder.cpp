@@ -25,6 +25,13 @@ AhoCorasickBuilder& AhoCorasickBuilder::prefilter(bool yes) {
   return *this;
 }
 
+AhoCorasickBuilder& AhoCorasickBuilder::ascii_case_insensitive(bool yes) {
+  noncontiguous_.ascii_case_insensitive(yes);
+  contiguous_.ascii_case_insensitive(yes);
+  dfa_.ascii_case_insensitive(yes);
+  return *this;
+}
+
 AhoCorasickBuilder& AhoCorasickBuilder::start_kind(StartKind kind) {
   start_kind_ = kind;
   dfa_.start_kind(kind);

@@ -43,6 +43,9 @@ class AhoCorasickBuilder {
   // Set in all three copies of the noncontiguous options.
   AhoCorasickBuilder& match_kind(MatchKind kind);
   AhoCorasickBuilder& prefilter(bool yes);
+  // Set in all three copies: ASCII letters of the patterns match either
+  // case (and no prefilter is built).
+  AhoCorasickBuilder& ascii_case_insensitive(bool yes);
   // Sets the start kind and that of the DFA options.
   AhoCorasickBuilder& start_kind(StartKind kind);
   // Demands an automaton kind; none leaves the choice automatic.

@@ -335,5 +335,78 @@ TEST(DifferentialTest, EveryKindAgainstBruteForce) {
   }
 }
 
+// Under ASCII case insensitivity every automaton kind answers what the
+// brute force answers over the lowered patterns and the lowered haystack
+// (lowering keeps every offset), whatever the case of either side.
+TEST(DifferentialTest, AsciiCaseInsensitiveAgainstLoweredBruteForce) {
+  std::mt19937 rng(5757);
+  auto mix_case = [&](std::string& text) {
+    for (char& c : text) {
+      if (rng() % 2 == 0) c = static_cast<char>(c - 'a' + 'A');
+    }
+  };
+  auto lowered = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  const MatchKind match_kinds[] = {MatchKind::Standard, MatchKind::LeftmostFirst,
+                                   MatchKind::LeftmostLongest};
+  const AutomatonKind kinds[] = {AutomatonKind::NoncontiguousNFA, AutomatonKind::ContiguousNFA,
+                                 AutomatonKind::DFA};
+  for (int round = 0; round < 600; ++round) {
+    testing::RandomCase c = testing::random_case(rng, 7, 24);
+    for (std::string& pattern : c.patterns) mix_case(pattern);
+    mix_case(c.haystack);
+    std::vector<std::string> lowered_patterns;
+    for (const std::string& pattern : c.patterns) lowered_patterns.push_back(lowered(pattern));
+    const std::string lowered_haystack = lowered(c.haystack);
+    for (MatchKind match_kind : match_kinds) {
+      for (AutomatonKind kind : kinds) {
+        AhoCorasickBuilder builder;
+        // The prefilter asked for is not built: its bytes would be of one case.
+        builder.match_kind(match_kind).prefilter(true).ascii_case_insensitive(true).kind(kind).start_kind(
+            StartKind::Both);
+        const AhoCorasick ac = build_ok(builder, c.patterns);
+        for (Anchored mode : {Anchored::No, Anchored::Yes}) {
+          Input input(c.haystack);
+          input.span(c.start, c.end).anchored(mode);
+          Input lowered_input(lowered_haystack);
+          lowered_input.span(c.start, c.end).anchored(mode);
+          SCOPED_TRACE(c.describe() + " " + std::string(match_kind_name(match_kind)) + " " +
+                       std::string(automaton_kind_name(kind)) + (mode == Anchored::Yes ? " anchored" : ""));
+          const FindResult got = ac.try_find(input);
+          ASSERT_TRUE(got.ok());
+          EXPECT_EQ(show(got.value()), show(brute_find(lowered_patterns, match_kind, lowered_input)));
+          if (match_kind == MatchKind::Standard) {
+            EXPECT_EQ(show(overlapping(ac, input)), show(brute_overlapping(lowered_patterns, lowered_input)));
+          }
+        }
+      }
+    }
+  }
+}
+
+// Bytes that are not ASCII letters keep their one meaning.
+TEST(AsciiCaseInsensitiveTest, OnlyLettersFold) {
+  AhoCorasickBuilder builder;
+  builder.match_kind(MatchKind::LeftmostFirst).ascii_case_insensitive(true).kind(AutomatonKind::ContiguousNFA);
+  const AhoCorasick ac = build_ok(builder, {"k@1", "\xE2\x84\xAA[", "zZ"});
+  struct Row {
+    const char* haystack;
+    const char* want;
+  };
+  const Row rows[] = {
+      {"xK@1", "p0@1..4"},  {"k`1", "none"},  {"\xE2\x84\xAA[", "p1@0..4"},
+      {"\xE2\x84\xAA{", "none"}, {"\xC2\x84\xAA[", "none"}, {"-Zz", "p2@1..3"},
+  };
+  for (const Row& row : rows) {
+    const FindResult got = ac.try_find(Input(row.haystack));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(show(got.value()), row.want) << row.haystack;
+  }
+}
+
 }  // namespace
 }  // namespace zk::literal::aho_corasick

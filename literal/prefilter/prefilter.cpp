@@ -30,17 +30,32 @@ std::optional<Span> span_of(const FindResult& found, const char* message) {
 
 }  // namespace
 
-std::optional<AhoCorasick> build_ac_for_meta_literals(MatchKind kind,
-                                                      std::span<const std::string_view> needles) {
+namespace {
+
+std::optional<AhoCorasick> build_meta_ac(MatchKind kind, std::span<const std::string_view> needles,
+                                         bool ascii_case_insensitive) {
   aho_corasick::AhoCorasickBuilder builder;
   builder.match_kind(kind)
       .prefilter(false)
+      .ascii_case_insensitive(ascii_case_insensitive)
       .start_kind(aho_corasick::StartKind::Both)
       .kind(needles.size() <= kMaxNeedlesForDfa ? AutomatonKind::DFA
                                                 : AutomatonKind::ContiguousNFA);
   auto built = builder.build(needles);
   if (!built.ok()) return std::nullopt;
   return AhoCorasick{std::move(built.value())};
+}
+
+}  // namespace
+
+std::optional<AhoCorasick> build_ac_for_meta_literals(MatchKind kind,
+                                                      std::span<const std::string_view> needles) {
+  return build_meta_ac(kind, needles, false);
+}
+
+std::optional<AhoCorasick> build_ac_for_case_folded_meta_literals(MatchKind kind,
+                                                                  std::span<const std::string_view> needles) {
+  return build_meta_ac(kind, needles, true);
 }
 
 std::optional<AhoCorasick> AhoCorasick::new_from_byte_strings(

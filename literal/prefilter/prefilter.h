@@ -98,5 +98,9 @@ class Teddy {
 // `AhoCorasick::new_from_byte_strings`, with the given match kind.
 std::optional<AhoCorasick> build_ac_for_meta_literals(aho_corasick::MatchKind kind,
                                                       std::span<const std::string_view> needles);
+// The same build with every ASCII letter of the needles matching either
+// case.
+std::optional<AhoCorasick> build_ac_for_case_folded_meta_literals(aho_corasick::MatchKind kind,
+                                                                  std::span<const std::string_view> needles);
 
 }  // namespace zk::literal::prefilter

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,54 @@ TEST(MetaDifferential, LargeAlternationsOfAtoms) {
         << pattern;
     hirs.push_back(std::move(*hir));
     check_case(hirs, random, i % 8 == 0);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Haystacks of letters whose case folding reaches beyond ASCII, their
+// other cases and a few other bytes, so that case-insensitive word lists
+// match often and across the Kelvin and long s signs.
+struct FoldingHaystacks {
+  std::mt19937 rng;
+  std::uint32_t below(std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(rng() % n); }
+  std::string haystack(std::size_t max_len) {
+    static const char* const kPieces[] = {"a", "A", "k", "K", "\xE2\x84\xAA", "s", "S", "\xC5\xBF",
+                                          "\xC3\xA9", "\xC3\x89", "1", "-", "\xFF", "\xE2\x84"};
+    std::string out;
+    for (std::size_t n = below(static_cast<std::uint32_t>(max_len + 1)); n > 0; --n) {
+      out += kPieces[below(std::size(kPieces))];
+    }
+    return out;
+  }
+};
+
+// Case-insensitive lists of thousands of short words, which the strategy
+// answers with one automaton matching ASCII letters in either case and the
+// other members of the letters' classes as variants: against the Core's
+// engines and the reference. Some lists hold a case-sensitive letter, which
+// sends them to the Core.
+TEST(MetaDifferential, LargeCaseInsensitiveWordLists) {
+  FoldingHaystacks random{std::mt19937(5757)};
+  static const char* const kLetters[] = {"a", "k", "s", "\\x{E9}", "1", "-"};
+  for (int i = 0; i < 6; ++i) {
+    std::string pattern = "(?i)";
+    const std::uint32_t items = 3000 + random.below(100);
+    for (std::uint32_t item = 0; item < items; ++item) {
+      if (item > 0) pattern += '|';
+      for (std::uint32_t n = 1 + random.below(3); n > 0; --n) pattern += kLetters[random.below(std::size(kLetters))];
+    }
+    const bool sensitive = i % 3 == 2;
+    if (sensitive) pattern += "|(?-i:ak)";
+    std::vector<syntax::hir::Hir> hirs;
+    std::optional<syntax::hir::Hir> hir = nfa::testing::parse_hir(pattern);
+    ASSERT_TRUE(hir) << pattern.substr(0, 80);
+    hirs.push_back(std::move(*hir));
+    {
+      std::optional<Regex> regex = build(hirs, Config());
+      ASSERT_TRUE(regex);
+      EXPECT_EQ(regex->strategy_name(), sensitive ? "core" : "prefilter aho-corasick");
+    }
+    check_case(hirs, random, i % 3 == 0);
     if (HasFatalFailure()) return;
   }
 }

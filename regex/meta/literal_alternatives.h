@@ -26,4 +26,22 @@ inline constexpr std::size_t kMinPlainLiteralAlternatives = 3000;
 std::optional<std::vector<std::string>> plain_literal_alternatives(const RegexInfo& info,
                                                                    std::span<const syntax::hir::Hir* const> hirs);
 
+// The most needles the case-folded reading gives in all, per branch: past
+// them the automaton is not worth building.
+inline constexpr std::size_t kMaxFoldedNeedlesPerBranch = 4;
+
+// The branches of a case-insensitive list of words, as needles to be matched
+// with ASCII letters in either case: under the same conditions as
+// `plain_literal_alternatives`, except the mark, when every branch is a
+// literal, a class or a concatenation of both in which every ASCII letter
+// stands in a class together with its other case (as case folding makes
+// them) and literals hold no ASCII letter. A class's other members (the
+// Kelvin sign beside k and K, a digit beside a letter pair) each give a
+// variant of the branch, so the needles of a branch match exactly the texts
+// the branch matches; a branch's needles stand together in branch order, so
+// the leftmost-first match over the needles is that over the branches. None
+// otherwise, or past the needle bound above.
+std::optional<std::vector<std::string>> case_folded_literal_alternatives(
+    const RegexInfo& info, std::span<const syntax::hir::Hir* const> hirs);
+
 }  // namespace zk::regex::meta

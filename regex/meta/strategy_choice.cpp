@@ -37,13 +37,20 @@ std::optional<StrategyHandle> literal_only(const RegexInfo& info, const hir::Lit
   return strategy::new_pre_from_choice(*choice);
 }
 
-// The Aho-Corasick strategy of a plain alternation of many literals.
+// The Aho-Corasick strategy of a plain alternation of many literals, or of
+// a case-insensitive one, whose automaton then matches ASCII letters in
+// either case.
 std::optional<StrategyHandle> literal_alternation(const RegexInfo& info, std::span<const hir::Hir* const> hirs) {
-  const std::optional<std::vector<std::string>> words = plain_literal_alternatives(info, hirs);
+  std::optional<std::vector<std::string>> words = plain_literal_alternatives(info, hirs);
+  const bool folded = !words;
+  if (folded) words = case_folded_literal_alternatives(info, hirs);
   if (!words) return std::nullopt;
   std::vector<std::string_view> needles(words->begin(), words->end());
   std::optional<literal::prefilter::AhoCorasick> ac =
-      literal::prefilter::build_ac_for_meta_literals(literal::aho_corasick::MatchKind::LeftmostFirst, needles);
+      folded ? literal::prefilter::build_ac_for_case_folded_meta_literals(
+                   literal::aho_corasick::MatchKind::LeftmostFirst, needles)
+             : literal::prefilter::build_ac_for_meta_literals(literal::aho_corasick::MatchKind::LeftmostFirst,
+                                                             needles);
   if (!ac) return std::nullopt;
   return strategy::Pre<prefilter::AhoCorasick>::new_(prefilter::AhoCorasick{std::move(*ac)});
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "literal/prefilter/prefilter.h"
@@ -23,6 +24,19 @@ std::string multi_kind(std::vector<std::string_view> needles, const char* fallba
 std::string words(std::size_t n) {
   std::string out;
   for (std::size_t i = 0; i < n; ++i) out += (i > 0 ? "|" : "") + std::string("zq") + std::to_string(i);
+  return out;
+}
+
+// `n` words of two letters and a number, which share no prefix (a prefix
+// of every branch would be factored out of the alternation).
+std::string lettered_words(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out += '|';
+    out += static_cast<char>('a' + i % 26);
+    out += static_cast<char>('a' + i / 26 % 26);
+    out += std::to_string(i);
+  }
   return out;
 }
 
@@ -82,6 +96,8 @@ TEST(StrategyChoice, Table) {
       // A plain alternation of literals: Aho-Corasick from 3,000 branches.
       {{words(3000)}, {}, "prefilter aho-corasick", "-"},
       {{"(?:" + words(3000) + ")\\b"}, {}, "core", "-"},
+      // Case-insensitive: Aho-Corasick with letters of either case.
+      {{"(?i)" + lettered_words(3000)}, {}, "prefilter aho-corasick", "-"},
   };
   for (const Case& c : cases) {
     const Regex regex = testing::regex_of(c.patterns, c.config);
@@ -90,6 +106,24 @@ TEST(StrategyChoice, Table) {
     if (c.prefilter != "-") {
       EXPECT_EQ(core_prefilter(regex), c.prefilter) << what;
     }
+  }
+}
+
+// A case-insensitive list goes to the regex engines when a branch holds a
+// case-sensitive letter or a large class, under the All match kind, and
+// below 3,000 branches.
+TEST(StrategyChoice, CaseInsensitiveListsTheAutomatonCannotTake) {
+  Config all;
+  all.set_match_kind(util::MatchKind::All);
+  const std::vector<std::pair<std::string, Config>> cases = {
+      {"(?i)" + lettered_words(3000) + "|(?-i:x)1", Config()},
+      {"(?i)" + lettered_words(3000) + "|[a-z]1", Config()},
+      {"(?i)" + lettered_words(3000), all},
+      {"(?i)" + lettered_words(2999), Config()},
+  };
+  for (const auto& [pattern, config] : cases) {
+    const Regex regex = testing::regex_of({pattern}, config);
+    EXPECT_NE(regex.strategy_name(), "prefilter aho-corasick") << pattern.substr(pattern.size() - 20);
   }
 }
 

@@ -97,6 +97,10 @@ class Builder {
     noncontiguous_.prefilter(yes);
     return *this;
   }
+  Builder& ascii_case_insensitive(bool yes) {
+    noncontiguous_.ascii_case_insensitive(yes);
+    return *this;
+  }
   Builder& dense_depth(std::uint64_t depth) {
     noncontiguous_.dense_depth(depth);
     return *this;

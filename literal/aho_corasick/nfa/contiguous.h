@@ -114,6 +114,10 @@ class Builder {
     noncontiguous_.prefilter(yes);
     return *this;
   }
+  Builder& ascii_case_insensitive(bool yes) {
+    noncontiguous_.ascii_case_insensitive(yes);
+    return *this;
+  }
   const noncontiguous::Builder& noncontiguous_options() const { return noncontiguous_; }
 
   // Converts a finished noncontiguous NFA, which is only read.

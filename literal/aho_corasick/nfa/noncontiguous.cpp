@@ -2,6 +2,7 @@
 // links, the state shuffle; and its match-list access and dump.
 #include "literal/aho_corasick/nfa/noncontiguous.h"
 
+#include <array>
 #include <deque>
 #include <utility>
 
@@ -24,6 +25,7 @@ class Compiler {
 
   bool leftmost() const { return nfa_.match_kind_ != MatchKind::Standard; }
   bool is_match_state(StateID id) const { return nfa_.states_[id].matches != 0; }
+  bool use_prefilter() const { return options_.get_prefilter() && !options_.get_ascii_case_insensitive(); }
 
   // Every build step in order; the NFA is complete when it returns no error.
   Error compile_steps();
@@ -32,6 +34,8 @@ class Compiler {
   Error init_full_state(StateID id, StateID next);
   Error add_match(StateID id, PatternID pid);
   Error copy_matches(StateID src, StateID dst);
+  // The other case of an ASCII letter under case insensitivity.
+  std::optional<std::uint8_t> other_case(std::uint8_t byte) const;
   Error build_trie();
   void set_anchored_start();
   Error densify();
@@ -47,6 +51,9 @@ class Compiler {
   NFA nfa_;
   // Last entry of each state's match list, for appending in constant time.
   std::vector<std::uint32_t> match_tail_;
+  // The unanchored start state's transitions while the trie is built, by
+  // byte: its list holds all 256 bytes, too long to walk for every pattern.
+  std::array<StateID, 256> start_next_{};
 };
 
 #define ZK_TRY(expr)                 \
@@ -71,6 +78,7 @@ Compiler::Error Compiler::alloc_state(SmallIndex depth, StateID& id) {
 }
 
 Compiler::Error Compiler::add_transition(StateID from, std::uint8_t byte, StateID next) {
+  if (from == nfa_.special_.start_unanchored_id) start_next_[byte] = next;
   State& state = nfa_.states_[from];
   if (state.dense != 0) nfa_.dense_[state.dense + nfa_.byte_classes_[byte]] = next;
   std::vector<Transition>& sparse = nfa_.sparse_;
@@ -133,6 +141,13 @@ Compiler::Error Compiler::copy_matches(StateID src, StateID dst) {
   return std::nullopt;
 }
 
+std::optional<std::uint8_t> Compiler::other_case(std::uint8_t byte) const {
+  if (!options_.get_ascii_case_insensitive()) return std::nullopt;
+  if (byte >= 'A' && byte <= 'Z') return static_cast<std::uint8_t>(byte + ('a' - 'A'));
+  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - ('a' - 'A'));
+  return std::nullopt;
+}
+
 Compiler::Error Compiler::build_trie() {
   const bool drop_after_match = nfa_.match_kind_ == MatchKind::LeftmostFirst;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
@@ -147,7 +162,7 @@ Compiler::Error Compiler::build_trie() {
     if (nfa_.pattern_lens_.size() != i + 1) {
       fatal_internal_error("expected number of patterns to match pattern ID");
     }
-    if (options_.get_prefilter()) prefilter_.add(pattern);
+    if (use_prefilter()) prefilter_.add(pattern);
 
     StateID prev = nfa_.special_.start_unanchored_id;
     bool saw_match = false;
@@ -160,7 +175,10 @@ Compiler::Error Compiler::build_trie() {
       }
       const auto byte = static_cast<std::uint8_t>(pattern[depth]);
       class_set_.set_range_boundary(byte);
-      const StateID next = nfa_.follow_transition(prev, byte);
+      const std::optional<std::uint8_t> other = other_case(byte);
+      if (other) class_set_.set_range_boundary(*other);
+      const StateID next =
+          prev == nfa_.special_.start_unanchored_id ? start_next_[byte] : nfa_.follow_transition(prev, byte);
       if (next != kFailState) {
         prev = next;
         continue;
@@ -168,6 +186,7 @@ Compiler::Error Compiler::build_trie() {
       StateID added = 0;
       ZK_TRY(alloc_state(static_cast<SmallIndex>(depth), added));
       ZK_TRY(add_transition(prev, byte, added));
+      if (other) ZK_TRY(add_transition(prev, *other, added));
       prev = added;
     }
     if (!dropped) ZK_TRY(add_match(prev, pid));
@@ -223,6 +242,9 @@ Compiler::Error Compiler::fill_failure_transitions() {
     queue.pop_front();
     for (std::uint32_t link = states[id].sparse; link != 0; link = nfa_.sparse_[link].link) {
       const Transition t = nfa_.sparse_[link];
+      // Both cases of a letter lead to one state, which is linked once.
+      if (queued[t.next]) continue;
+      queued[t.next] = true;
       queue.push_back(StateID{t.next});
       if (leftmost() && is_match_state(t.next)) {
         states[t.next].fail = kDeadState;
@@ -340,6 +362,7 @@ Compiler::Error Compiler::compile_steps() {
   nfa_.special_.start_anchored_id = 3;
   nfa_.states_[3].fail = 2;
   ZK_TRY(init_full_state(2, kFailState));
+  start_next_.fill(kFailState);
   ZK_TRY(init_full_state(3, kFailState));
   ZK_TRY(init_full_state(kDeadState, kDeadState));
 

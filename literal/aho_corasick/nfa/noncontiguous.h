@@ -117,8 +117,8 @@ class NFA final : public AutomatonBase<NFA> {
   ByteClasses byte_classes_ = ByteClasses::singletons();
 };
 
-// The build options: match kind (Standard), prefilter (on) and the depth
-// below which states get a dense row (3).
+// The build options: match kind (Standard), prefilter (on), the depth
+// below which states get a dense row (3) and ASCII case insensitivity (off).
 class Builder {
  public:
   Builder& match_kind(MatchKind kind) {
@@ -133,9 +133,18 @@ class Builder {
     dense_depth_ = depth;
     return *this;
   }
+  // Every ASCII letter of every pattern also matches its other case: the
+  // trie gives both cases of a letter the same edge target, so a pattern
+  // matches the same texts as the sequence of its letters' case pairs. The
+  // prefilter is not built then (its bytes would be one case only).
+  Builder& ascii_case_insensitive(bool yes) {
+    ascii_case_insensitive_ = yes;
+    return *this;
+  }
   MatchKind get_match_kind() const { return match_kind_; }
   bool get_prefilter() const { return prefilter_; }
   std::uint64_t get_dense_depth() const { return dense_depth_; }
+  bool get_ascii_case_insensitive() const { return ascii_case_insensitive_; }
 
   // Compiles the patterns; pattern i gets PatternID i.
   BuildResult<NFA> build(std::span<const std::string_view> patterns) const;
@@ -145,6 +154,7 @@ class Builder {
   MatchKind match_kind_ = MatchKind::Standard;
   bool prefilter_ = true;
   std::uint64_t dense_depth_ = 3;
+  bool ascii_case_insensitive_ = false;
 };
 
 }  // namespace zk::literal::aho_corasick::noncontiguous
