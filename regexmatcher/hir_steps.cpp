@@ -3,6 +3,7 @@
 // expression bottom up with the simplifying constructors of `Hir`.
 #include "regexmatcher/hir_steps.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -124,23 +125,33 @@ bool class_is_only(const hir::Class& cls, std::uint8_t byte) {
   return unicode.ranges().size() == 1 && unicode.ranges()[0].start == byte && unicode.ranges()[0].end == byte;
 }
 
-}  // namespace
-
-Result<void, RegexBackedError> find_banned_byte(const hir::Hir& root, std::uint8_t byte) {
-  if (byte >= 0x80) platform::fatal_internal_error("ban byte must be ASCII");
+// Whether some literal of the expression holds `byte` or some class passes
+// `class_test`, depth first.
+template <class ClassTest>
+bool some_leaf_has(const hir::Hir& root, std::uint8_t byte, ClassTest class_test) {
   std::vector<const hir::Hir*> stack{&root};
   while (!stack.empty()) {
     const hir::Hir& node = *stack.back();
     stack.pop_back();
     if (const hir::Literal* literal = node.get<hir::Literal>()) {
       for (const std::uint8_t b : literal->bytes) {
-        if (b == byte) return platform::make_err(RegexBackedError::banned(byte));
+        if (b == byte) return true;
       }
     } else if (const hir::Class* cls = node.get<hir::Class>()) {
-      if (class_is_only(*cls, byte)) return platform::make_err(RegexBackedError::banned(byte));
+      if (class_test(*cls)) return true;
     } else {
       push_children(node, stack);
     }
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<void, RegexBackedError> find_banned_byte(const hir::Hir& root, std::uint8_t byte) {
+  if (byte >= 0x80) platform::fatal_internal_error("ban byte must be ASCII");
+  if (some_leaf_has(root, byte, [byte](const hir::Class& cls) { return class_is_only(cls, byte); })) {
+    return platform::make_err(RegexBackedError::banned(byte));
   }
   return {};
 }
@@ -237,6 +248,24 @@ Result<hir::Hir, RegexBackedError> strip_byte_from_hir(const hir::Hir& root, std
   }
 }
 
+// Whether some literal or class of the expression holds `byte` (ASCII).
+bool holds_byte(const hir::Hir& root, std::uint8_t byte) {
+  return some_leaf_has(root, byte, [byte](const hir::Class& cls) {
+    if (const hir::ClassBytes* bytes = cls.bytes()) {
+      return std::any_of(bytes->ranges().begin(), bytes->ranges().end(),
+                         [byte](const hir::ClassBytesRange& r) { return r.start <= byte && byte <= r.end; });
+    }
+    return std::any_of(cls.unicode()->ranges().begin(), cls.unicode()->ranges().end(),
+                       [byte](const hir::ClassUnicodeRange& r) { return r.start <= byte && byte <= r.end; });
+  });
+}
+
+// One byte stripped from an expression taken over.
+Result<hir::Hir, RegexBackedError> strip_byte_from_owned(hir::Hir&& hir, std::uint8_t byte) {
+  if (byte < 0x80 && !holds_byte(hir, byte)) return std::move(hir);
+  return strip_byte_from_hir(hir, byte);
+}
+
 }  // namespace
 
 Result<hir::Hir, RegexBackedError> strip_line_terminator_from_hir(const hir::Hir& hir,
@@ -245,6 +274,14 @@ Result<hir::Hir, RegexBackedError> strip_line_terminator_from_hir(const hir::Hir
   Result<hir::Hir, RegexBackedError> without_cr = strip_byte_from_hir(hir, '\r');
   if (!without_cr.ok()) return without_cr;
   return strip_byte_from_hir(without_cr.value(), '\n');
+}
+
+Result<hir::Hir, RegexBackedError> strip_line_terminator_from_hir(hir::Hir&& hir,
+                                                                  matcher::LineTerminator terminator) {
+  if (!terminator.is_crlf()) return strip_byte_from_owned(std::move(hir), terminator.as_byte());
+  Result<hir::Hir, RegexBackedError> without_cr = strip_byte_from_owned(std::move(hir), '\r');
+  if (!without_cr.ok()) return without_cr;
+  return strip_byte_from_owned(std::move(without_cr).value(), '\n');
 }
 
 // Wrappers.
@@ -300,6 +337,11 @@ matcher::ByteSet non_matching_bytes(const hir::Hir& root) {
         }
       } else {
         for (const hir::ClassUnicodeRange& range : cls->unicode()->ranges()) {
+          if (range.end < 0x80) {
+            // An ASCII range is its own one-byte encoding.
+            for (unsigned b = range.start; b <= range.end; ++b) set.remove(static_cast<std::uint8_t>(b));
+            continue;
+          }
           regex::syntax::utf8::Utf8Sequences sequences(range.start, range.end);
           while (std::optional<regex::syntax::utf8::Utf8Sequence> seq = sequences.next()) {
             for (const regex::syntax::utf8::Utf8Range& bytes : seq->ranges()) {

@@ -61,6 +61,12 @@ platform::Result<void, RegexBackedError> find_banned_byte(const regex::syntax::h
 // `InvalidLineTerminator`.
 platform::Result<regex::syntax::hir::Hir, RegexBackedError> strip_line_terminator_from_hir(
     const regex::syntax::hir::Hir& hir, matcher::LineTerminator terminator);
+// The same, taking the expression over: when no literal or class holds a
+// byte to strip, the expression is handed back as it is instead of being
+// rebuilt node by node (the rebuild would give an expression that matches
+// the same texts with the same preferences).
+platform::Result<regex::syntax::hir::Hir, RegexBackedError> strip_line_terminator_from_hir(
+    regex::syntax::hir::Hir&& hir, matcher::LineTerminator terminator);
 
 // `hir` between a line start and a line end assertion, the CRLF-aware ones
 // when `crlf` is set.

@@ -271,7 +271,59 @@ bool translates_case_insensitive(const RegexBackedConfig& config, const ParsedPa
 // syntax reaches into the next, then joins the expressions into one
 // alternation in pattern order, bans the banned byte and strips the line
 // terminator from the whole.
+hir::Translator configured_translator(const RegexBackedConfig& config, bool case_insensitive) {
+  hir::Translator translator;
+  if (case_insensitive) translator.flags.case_insensitive = true;
+  translator.flags.multi_line = true;
+  if (config.dot_matches_new_line) translator.flags.dot_matches_new_line = true;
+  if (!config.unicode) translator.flags.unicode = false;
+  if (config.crlf) translator.flags.crlf = true;
+  // The dot and the line anchors keep the newline as their terminator
+  // even with a NUL line terminator; patterns may match invalid UTF-8.
+  translator.line_terminator = '\n';
+  translator.utf8 = false;
+  return translator;
+}
+
+// Bans the banned byte and strips the line terminator from the joined
+// expression.
+Result<hir::Hir, RegexBackedError> finish_parsed_hir(const RegexBackedConfig& config, hir::Hir expression) {
+  if (config.ban) {
+    Result<void, RegexBackedError> banned = find_banned_byte(expression, *config.ban);
+    if (!banned.ok()) return std::move(banned).take_error();
+  }
+  if (config.line_terminator) return strip_line_terminator_from_hir(std::move(expression), *config.line_terminator);
+  return expression;
+}
+
+// Whether every character of every pattern stands for itself (fixed
+// strings, or no meta character), so that the patterns translate without
+// being parsed: the parse of such a text cannot fail, holds no group, and
+// smart case is not asked.
+bool takes_literal_texts(const RegexBackedConfig& config, std::span<const std::string> patterns) {
+  if (config.ignore_whitespace || config.nest_limit < 1) return false;
+  if (config.case_smart && !config.case_insensitive) return false;
+  if (config.fixed_strings) return true;
+  return std::all_of(patterns.begin(), patterns.end(),
+                     [](const std::string& pattern) { return pattern_has_no_meta_characters(pattern); });
+}
+
+// Each pattern translated from its text; the same expression as the parse
+// and translation of `parsed_hir`.
+Result<hir::Hir, RegexBackedError> literal_text_hir(const RegexBackedConfig& config,
+                                                     std::span<const std::string> patterns) {
+  hir::Translator translator = configured_translator(config, config.case_insensitive);
+  std::vector<hir::Hir> expressions;
+  expressions.reserve(patterns.size());
+  for (const std::string& pattern : patterns) {
+    if (!ast::PatternText::from_utf8(pattern)) platform::fatal_internal_error("matcher patterns must be valid UTF-8");
+    expressions.push_back(translator.translate_literal_text(pattern));
+  }
+  return finish_parsed_hir(config, hir::Hir::alternation(std::move(expressions)));
+}
+
 Result<hir::Hir, RegexBackedError> parsed_hir(const RegexBackedConfig& config, std::span<const std::string> patterns) {
+  if (takes_literal_texts(config, patterns)) return literal_text_hir(config, patterns);
   Result<ParsedPatterns, RegexBackedError> parsed = parse_patterns(config, patterns);
   if (!parsed.ok()) return std::move(parsed).take_error();
   const bool case_insensitive = translates_case_insensitive(config, parsed.value());
@@ -279,16 +331,7 @@ Result<hir::Hir, RegexBackedError> parsed_hir(const RegexBackedConfig& config, s
   std::vector<hir::Hir> expressions;
   expressions.reserve(parsed.value().trees.size());
   for (std::size_t i = 0; i < parsed.value().trees.size(); ++i) {
-    hir::Translator translator;
-    if (case_insensitive) translator.flags.case_insensitive = true;
-    translator.flags.multi_line = true;
-    if (config.dot_matches_new_line) translator.flags.dot_matches_new_line = true;
-    if (!config.unicode) translator.flags.unicode = false;
-    if (config.crlf) translator.flags.crlf = true;
-    // The dot and the line anchors keep the newline as their terminator
-    // even with a NUL line terminator; patterns may match invalid UTF-8.
-    translator.line_terminator = '\n';
-    translator.utf8 = false;
+    hir::Translator translator = configured_translator(config, case_insensitive);
     Result<hir::Hir, hir::HirError> translated =
         translator.translate(parsed.value().texts[i], parsed.value().trees[i]);
     if (!translated.ok()) {
@@ -302,13 +345,7 @@ Result<hir::Hir, RegexBackedError> parsed_hir(const RegexBackedConfig& config, s
     }
   }
 
-  hir::Hir expression = hir::Hir::alternation(std::move(expressions));
-  if (config.ban) {
-    Result<void, RegexBackedError> banned = find_banned_byte(expression, *config.ban);
-    if (!banned.ok()) return std::move(banned).take_error();
-  }
-  if (config.line_terminator) return strip_line_terminator_from_hir(expression, *config.line_terminator);
-  return expression;
+  return finish_parsed_hir(config, hir::Hir::alternation(std::move(expressions)));
 }
 
 }  // namespace

@@ -124,6 +124,23 @@ HirErrorKind error_of(unicode::UnicodeLookupFailure failure) {
   return HirErrorKind::UnicodePerlClassNotFound;
 }
 
+// The simple case folding of each ASCII character as a class, or nothing
+// when folding cannot change it: made once, as case-insensitive word lists
+// ask for it at every letter.
+const std::optional<ClassUnicode>& folded_ascii_class(char32_t c) {
+  static const std::array<std::optional<ClassUnicode>, 128> kTable = [] {
+    std::array<std::optional<ClassUnicode>, 128> table;
+    for (char32_t ch = 0; ch < 128; ++ch) {
+      if (!UnicodeCaseFolder().has_keys_in(ch, ch)) continue;
+      ClassUnicode cls({ClassUnicodeRange(ch, ch)});
+      cls.fold_case();
+      table[ch] = std::move(cls);
+    }
+    return table;
+  }();
+  return kTable[c];
+}
+
 HirFrame marker(HirFrame::Kind kind) {
   HirFrame frame;
   frame.kind = kind;
@@ -380,6 +397,30 @@ class TranslatorVisitor {
     return {};
   }
 
+  // Each character as the walk would meet it as a plain literal, inside a
+  // concatenation when there are two or more.
+  Hir literal_text(std::string_view text) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::vector<char32_t> chars;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::optional<utf8::DecodedChar> c = utf8::decode_utf8(bytes.subspan(at));
+      if (!c) fatal_internal_error("literal text must be valid UTF-8");
+      chars.push_back(c->value);
+      at += c->len;
+    }
+    if (chars.empty()) return Hir::empty();
+    if (chars.size() > 1) push(marker(HirFrame::Concat));
+    for (const char32_t ch : chars) {
+      AstLiteral lit;
+      lit.ch = ch;
+      // A plain character is never refused.
+      if (!literal(lit).ok()) fatal_internal_error("a plain literal was refused");
+    }
+    if (chars.size() > 1) concat();
+    if (stack().size() != 1) fatal_internal_error("translation ended with other than one frame");
+    return pop_expr();
+  }
+
   platform::Result<Hir, HirError> finish_traversal() && {
     if (stack().size() != 1) fatal_internal_error("translation ended with other than one frame");
     return pop_expr();
@@ -442,7 +483,12 @@ class TranslatorVisitor {
     }
     if (flags().is_case_insensitive()) {
       // A class only when folding can change the character.
-      if (is_unicode()) {
+      if (is_unicode() && v.ch < 0x80) {
+        if (const std::optional<ClassUnicode>& folded = folded_ascii_class(v.ch)) {
+          push(expr_frame(Hir::class_(Class(*folded))));
+          return {};
+        }
+      } else if (is_unicode()) {
         if (UnicodeCaseFolder().has_keys_in(v.ch, v.ch)) {
           ClassUnicode cls({ClassUnicodeRange(v.ch, v.ch)});
           cls.fold_case();
@@ -706,6 +752,11 @@ class TranslatorVisitor {
 
 platform::Result<Hir, HirError> Translator::translate(std::string_view pattern, const Ast& root) {
   return ast::walk_ast(root, TranslatorVisitor(*this, pattern));
+}
+
+Hir Translator::translate_literal_text(std::string_view text) {
+  stack_.clear();
+  return TranslatorVisitor(*this, text).literal_text(text);
 }
 
 }  // namespace zk::regex::syntax::hir

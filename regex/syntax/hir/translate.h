@@ -120,6 +120,13 @@ class Translator {
   // `pattern` is only copied into errors.
   platform::Result<Hir, HirError> translate(std::string_view pattern, const ast::Ast& root);
 
+  // The expression of a pattern in which every character stands for
+  // itself (valid UTF-8 holding no meta character, or the parse of its
+  // escape): what `translate` gives for its parse, built from the text
+  // without a syntax tree. Large word lists, case-insensitive above all,
+  // are translated this way.
+  Hir translate_literal_text(std::string_view text);
+
  private:
   friend class TranslatorVisitor;
   std::vector<HirFrame> stack_;
