@@ -232,7 +232,7 @@ flags.
 // 8 --color
 R"doc(
 When to use color. The default, auto, uses colors only when standard output is
-a terminal. Colors are suppressed in a few other cases too:
+a terminal, and not in a few other cases either:
 .sp
 .IP \(bu 3n
 the \fBTERM\fP environment variable is unset or set to \fBdumb\fP;
