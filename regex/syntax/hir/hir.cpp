@@ -411,12 +411,13 @@ Hir Hir::capture(Capture cap) {
 
 Hir Hir::concat(std::vector<Hir> subs) {
   std::vector<Hir> out;
+  out.reserve(subs.size());
   std::optional<std::vector<std::uint8_t>> pending;
   auto flush = [&] {
     if (pending) out.push_back(literal(std::move(*pending)));
     pending.reset();
   };
-  auto take = [&](Hir hir) {
+  auto take = [&](Hir&& hir) {
     if (const Literal* lit = hir.get<Literal>()) {
       if (!pending) pending.emplace();
       pending->insert(pending->end(), lit->bytes.begin(), lit->bytes.end());
@@ -622,6 +623,7 @@ Hir& Hir::operator=(const Hir& other) {
 Hir Hir::with_capture_offset(const Hir& root, std::uint32_t offset) { return clone_tree(root, offset); }
 
 Hir Hir::clone_tree(const Hir& root, std::uint32_t capture_offset) {
+  if (children(root.kind_).empty()) return Hir(root.kind_, root.props_);
   return rebuild_post_order(root, [capture_offset](const Hir& node, std::span<Hir> copies) {
     HirKind kind = Empty{};
     if (const auto* rep = node.get<Repetition>()) {

@@ -124,17 +124,17 @@ HirErrorKind error_of(unicode::UnicodeLookupFailure failure) {
   return HirErrorKind::UnicodePerlClassNotFound;
 }
 
-// The simple case folding of each ASCII character as a class, or nothing
-// when folding cannot change it: made once, as case-insensitive word lists
-// ask for it at every letter.
-const std::optional<ClassUnicode>& folded_ascii_class(char32_t c) {
-  static const std::array<std::optional<ClassUnicode>, 128> kTable = [] {
-    std::array<std::optional<ClassUnicode>, 128> table;
+// The expression of each ASCII character that simple case folding changes,
+// its folded class, or nothing: made once, as case-insensitive word lists ask
+// for it at every letter.
+const std::optional<Hir>& folded_ascii_expr(char32_t c) {
+  static const std::array<std::optional<Hir>, 128> kTable = [] {
+    std::array<std::optional<Hir>, 128> table;
     for (char32_t ch = 0; ch < 128; ++ch) {
       if (!UnicodeCaseFolder().has_keys_in(ch, ch)) continue;
       ClassUnicode cls({ClassUnicodeRange(ch, ch)});
       cls.fold_case();
-      table[ch] = std::move(cls);
+      table[ch] = Hir::class_(Class(std::move(cls)));
     }
     return table;
   }();
@@ -398,27 +398,32 @@ class TranslatorVisitor {
   }
 
   // Each character as the walk would meet it as a plain literal, inside a
-  // concatenation when there are two or more.
+  // concatenation when there are two or more: runs of characters that stand
+  // for themselves become one literal, each character that folding changes
+  // its class, exactly as the frames of the walk would leave them.
   Hir literal_text(std::string_view text) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    std::vector<char32_t> chars;
+    std::vector<Hir> items;
+    items.reserve(text.size());
+    std::vector<std::uint8_t> run;
     for (std::size_t at = 0; at < bytes.size();) {
       const std::optional<utf8::DecodedChar> c = utf8::decode_utf8(bytes.subspan(at));
       if (!c) fatal_internal_error("literal text must be valid UTF-8");
-      chars.push_back(c->value);
       at += c->len;
+      if (std::optional<Hir> folded = folded_literal(c->value)) {
+        if (!run.empty()) {
+          items.push_back(Hir::literal(std::move(run)));
+          run.clear();
+        }
+        items.push_back(std::move(*folded));
+        continue;
+      }
+      std::uint8_t encoded[4];
+      const std::size_t n = utf8::encode_utf8(c->value, encoded);
+      run.insert(run.end(), encoded, encoded + n);
     }
-    if (chars.empty()) return Hir::empty();
-    if (chars.size() > 1) push(marker(HirFrame::Concat));
-    for (const char32_t ch : chars) {
-      AstLiteral lit;
-      lit.ch = ch;
-      // A plain character is never refused.
-      if (!literal(lit).ok()) fatal_internal_error("a plain literal was refused");
-    }
-    if (chars.size() > 1) concat();
-    if (stack().size() != 1) fatal_internal_error("translation ended with other than one frame");
-    return pop_expr();
+    if (!run.empty()) items.push_back(Hir::literal(std::move(run)));
+    return Hir::concat(std::move(items));
   }
 
   platform::Result<Hir, HirError> finish_traversal() && {
@@ -473,6 +478,24 @@ class TranslatorVisitor {
     run.insert(run.end(), bytes.begin(), bytes.end());
   }
 
+  // The class of a plain character under case insensitivity, when folding
+  // can change it; nothing when the character stands for itself.
+  std::optional<Hir> folded_literal(char32_t ch) {
+    if (!flags().is_case_insensitive()) return std::nullopt;
+    if (is_unicode() && ch < 0x80) return folded_ascii_expr(ch);
+    if (is_unicode()) {
+      if (!UnicodeCaseFolder().has_keys_in(ch, ch)) return std::nullopt;
+      ClassUnicode cls({ClassUnicodeRange(ch, ch)});
+      cls.fold_case();
+      return Hir::class_(Class(std::move(cls)));
+    }
+    if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) return std::nullopt;
+    const auto b = static_cast<std::uint8_t>(ch);
+    ClassBytes cls({ClassBytesRange(b, b)});
+    cls.fold_case();
+    return Hir::class_(Class(std::move(cls)));
+  }
+
   Status literal(const AstLiteral& lit) {
     platform::Result<LiteralValue, HirError> value = literal_value(lit);
     if (!value.ok()) return std::move(value).take_error();
@@ -481,27 +504,9 @@ class TranslatorVisitor {
       append_literal(std::span<const std::uint8_t>(&v.byte, 1));
       return {};
     }
-    if (flags().is_case_insensitive()) {
-      // A class only when folding can change the character.
-      if (is_unicode() && v.ch < 0x80) {
-        if (const std::optional<ClassUnicode>& folded = folded_ascii_class(v.ch)) {
-          push(expr_frame(Hir::class_(Class(*folded))));
-          return {};
-        }
-      } else if (is_unicode()) {
-        if (UnicodeCaseFolder().has_keys_in(v.ch, v.ch)) {
-          ClassUnicode cls({ClassUnicodeRange(v.ch, v.ch)});
-          cls.fold_case();
-          push(expr_frame(Hir::class_(Class(std::move(cls)))));
-          return {};
-        }
-      } else if ((v.ch >= 'A' && v.ch <= 'Z') || (v.ch >= 'a' && v.ch <= 'z')) {
-        const auto b = static_cast<std::uint8_t>(v.ch);
-        ClassBytes cls({ClassBytesRange(b, b)});
-        cls.fold_case();
-        push(expr_frame(Hir::class_(Class(std::move(cls)))));
-        return {};
-      }
+    if (std::optional<Hir> folded = folded_literal(v.ch)) {
+      push(expr_frame(std::move(*folded)));
+      return {};
     }
     std::uint8_t bytes[4];
     const std::size_t n = utf8::encode_utf8(v.ch, bytes);
