@@ -2,6 +2,7 @@
 // links, the state shuffle; and its match-list access and dump.
 #include "literal/aho_corasick/nfa/noncontiguous.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <utility>
@@ -36,7 +37,9 @@ class Compiler {
   Error copy_matches(StateID src, StateID dst);
   // The other case of an ASCII letter under case insensitivity.
   std::optional<std::uint8_t> other_case(std::uint8_t byte) const;
+  void reserve_for_trie();
   Error build_trie();
+  void lay_out_transition_lists();
   void set_anchored_start();
   Error densify();
   Error fill_failure_transitions();
@@ -148,6 +151,22 @@ std::optional<std::uint8_t> Compiler::other_case(std::uint8_t byte) const {
   return std::nullopt;
 }
 
+// Room for the trie at its largest (no shared prefix: a state and one
+// transition per byte, two under case insensitivity), so that large pattern
+// lists are not copied over and over as the vectors grow; capped, since a
+// reservation only spares copies.
+void Compiler::reserve_for_trie() {
+  constexpr std::size_t kMaxReservedBytes = std::size_t{1} << 24;
+  std::size_t bytes = 0;
+  for (const std::string_view pattern : patterns_) bytes += pattern.size();
+  bytes = std::min(bytes, kMaxReservedBytes);
+  nfa_.states_.reserve(nfa_.states_.size() + bytes);
+  match_tail_.reserve(match_tail_.size() + bytes);
+  nfa_.sparse_.reserve(nfa_.sparse_.size() + (options_.get_ascii_case_insensitive() ? 2 : 1) * bytes);
+  nfa_.matches_.reserve(nfa_.matches_.size() + patterns_.size());
+  nfa_.pattern_lens_.reserve(patterns_.size());
+}
+
 Compiler::Error Compiler::build_trie() {
   const bool drop_after_match = nfa_.match_kind_ == MatchKind::LeftmostFirst;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
@@ -192,6 +211,29 @@ Compiler::Error Compiler::build_trie() {
     if (!dropped) ZK_TRY(add_match(prev, pid));
   }
   return std::nullopt;
+}
+
+// Lays each state's transition list out contiguously, in state order and
+// byte order, as the trie interleaved the lists of many states: the walks
+// of the later steps then read a list from one place. Every entry belongs
+// to one state and no entry is added after the trie, so the vector keeps
+// its size.
+void Compiler::lay_out_transition_lists() {
+  const std::vector<Transition>& old = nfa_.sparse_;
+  std::vector<Transition> laid_out;
+  laid_out.reserve(old.size());
+  laid_out.push_back(Transition{});
+  for (State& state : nfa_.states_) {
+    if (state.sparse == 0) continue;
+    const auto first = static_cast<std::uint32_t>(laid_out.size());
+    for (std::uint32_t link = state.sparse; link != 0; link = old[link].link) {
+      laid_out.push_back(Transition{old[link].byte, old[link].next, static_cast<std::uint32_t>(laid_out.size() + 1)});
+    }
+    laid_out.back().link = 0;
+    state.sparse = first;
+  }
+  if (laid_out.size() != old.size()) fatal_internal_error("a transition belongs to no state");
+  nfa_.sparse_ = std::move(laid_out);
 }
 
 void Compiler::set_anchored_start() {
@@ -251,8 +293,11 @@ Compiler::Error Compiler::fill_failure_transitions() {
         continue;
       }
       StateID fail = states[id].fail;
-      while (nfa_.follow_transition(fail, t.byte) == kFailState) fail = states[fail].fail;
-      const StateID target = nfa_.follow_transition(fail, t.byte);
+      StateID target = nfa_.follow_transition(fail, t.byte);
+      while (target == kFailState) {
+        fail = states[fail].fail;
+        target = nfa_.follow_transition(fail, t.byte);
+      }
       states[t.next].fail = target;
       ZK_TRY(copy_matches(target, t.next));
     }
@@ -366,7 +411,9 @@ Compiler::Error Compiler::compile_steps() {
   ZK_TRY(init_full_state(3, kFailState));
   ZK_TRY(init_full_state(kDeadState, kDeadState));
 
+  reserve_for_trie();
   ZK_TRY(build_trie());
+  lay_out_transition_lists();
   nfa_.byte_classes_ = ByteClasses::from_set(class_set_);
 
   set_anchored_start();
