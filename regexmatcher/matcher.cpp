@@ -308,8 +308,23 @@ bool takes_literal_texts(const RegexBackedConfig& config, std::span<const std::s
                      [](const std::string& pattern) { return pattern_has_no_meta_characters(pattern); });
 }
 
+// Whether the expression of literal texts may hold `byte`. An ASCII byte
+// other than a letter stands only where a text holds it, since case folding
+// brings in no such byte (it brings in letters: K for the Kelvin sign); any
+// other byte is left to the walks over the expression.
+bool literal_texts_may_hold(const RegexBackedConfig& config, std::span<const std::string> patterns,
+                            std::uint8_t byte) {
+  const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+  if (byte >= 0x80 || (letter && config.case_insensitive)) return true;
+  return std::any_of(patterns.begin(), patterns.end(), [byte](const std::string& pattern) {
+    return pattern.find(static_cast<char>(byte)) != std::string::npos;
+  });
+}
+
 // Each pattern translated from its text; the same expression as the parse
-// and translation of `parsed_hir`.
+// and translation of `parsed_hir`. When no text holds the banned byte or a
+// line terminator byte, there is nothing to refuse or strip, and the walks
+// over a large expression are spared.
 Result<hir::Hir, RegexBackedError> literal_text_hir(const RegexBackedConfig& config,
                                                      std::span<const std::string> patterns) {
   hir::Translator translator = configured_translator(config, config.case_insensitive);
@@ -319,7 +334,15 @@ Result<hir::Hir, RegexBackedError> literal_text_hir(const RegexBackedConfig& con
     if (!ast::PatternText::from_utf8(pattern)) platform::fatal_internal_error("matcher patterns must be valid UTF-8");
     expressions.push_back(translator.translate_literal_text(pattern));
   }
-  return finish_parsed_hir(config, hir::Hir::alternation(std::move(expressions)));
+  hir::Hir expression = hir::Hir::alternation(std::move(expressions));
+  std::string special;
+  if (config.ban) special += static_cast<char>(*config.ban);
+  if (config.line_terminator) special += config.line_terminator->as_bytes();
+  const bool clean = std::none_of(special.begin(), special.end(), [&](char byte) {
+    return literal_texts_may_hold(config, patterns, static_cast<std::uint8_t>(byte));
+  });
+  if (clean) return expression;
+  return finish_parsed_hir(config, std::move(expression));
 }
 
 Result<hir::Hir, RegexBackedError> parsed_hir(const RegexBackedConfig& config, std::span<const std::string> patterns) {

@@ -110,42 +110,47 @@ TEST(RegexBackedBuild, PlainLiteralsAreNotParsed) {
 TEST(RegexBackedBuild, LiteralTextsTranslateAsTheirParse) {
   const std::vector<std::string> words = {"",        "a",      "ab",          "Kite",      "stra\xC3\x9F" "e",
                                           "\xCE\xA3\xCE\x91\xCE\xA3", "\xC3\xA9", "k1-", "\xC7\x85",
-                                          "\xE2\x84\xAA", "x y",  "tab\t",       std::string("n\0l", 3)};
+                                          "\xE2\x84\xAA", "x y",  "tab\t",       std::string("n\0l", 3),
+                                          "cr\r",  "a\nb"};
   const std::vector<std::string> metas = {"a.b", "(x)", "#c", "[", "a|b", "\\d", "^s$", "x{2}"};
   for (const bool fixed : {false, true}) {
     for (const bool insensitive : {true, false}) {
       for (const bool unicode : {true, false}) {
         for (const std::optional<LineTerminator> terminator :
              {std::optional<LineTerminator>(LineTerminator::byte('\n')), std::optional<LineTerminator>(),
-              std::optional<LineTerminator>(LineTerminator::byte('k'))}) {
-          RegexBackedConfig config;
-          config.line_terminator = terminator;
-          config.case_insensitive = insensitive;
-          config.unicode = unicode;
-          std::vector<std::string> patterns = words;
-          if (fixed) patterns.insert(patterns.end(), metas.begin(), metas.end());
-          config.fixed_strings = fixed;
-          std::vector<std::string> grouped;
-          for (const std::string& p : patterns) {
-            grouped.push_back("(?:" + (fixed ? regex::syntax::unicode::escape(p) : p) + ")");
-          }
-          RegexBackedConfig parsed_config = config;
-          parsed_config.fixed_strings = false;
-          const std::string what = std::string(fixed ? "fixed " : "") + (insensitive ? "-i " : "") +
-                                   (unicode ? "unicode " : "bytes ") +
-                                   (terminator ? std::to_string(terminator->as_byte()) : "none");
-          for (std::size_t n = 1; n <= patterns.size(); ++n) {
-            const std::span<const std::string> texts(patterns.data(), n);
-            auto direct = RegexBackedMatcherBuilder::build_hir(config, texts);
-            auto parsed = RegexBackedMatcherBuilder::build_hir(parsed_config, std::span<const std::string>(grouped.data(), n));
-            ASSERT_EQ(direct.ok(), parsed.ok()) << what << " " << n;
-            if (!direct.ok()) {
-              EXPECT_EQ(direct.error().display(), parsed.error().display()) << what << " " << n;
-              continue;
+              std::optional<LineTerminator>(LineTerminator::byte('k')), std::optional<LineTerminator>(LineTerminator::crlf()),
+              std::optional<LineTerminator>(LineTerminator::byte('-'))}) {
+          for (const std::optional<std::uint8_t> ban : {std::optional<std::uint8_t>(), std::optional<std::uint8_t>(0)}) {
+            RegexBackedConfig config;
+            config.line_terminator = terminator;
+            config.ban = ban;
+            config.case_insensitive = insensitive;
+            config.unicode = unicode;
+            std::vector<std::string> patterns = words;
+            if (fixed) patterns.insert(patterns.end(), metas.begin(), metas.end());
+            config.fixed_strings = fixed;
+            std::vector<std::string> grouped;
+            for (const std::string& p : patterns) {
+              grouped.push_back("(?:" + (fixed ? regex::syntax::unicode::escape(p) : p) + ")");
             }
-            if (direct.value().plain_literals) continue;
-            EXPECT_TRUE(direct.value().hir == parsed.value().hir)
-                << what << " " << n << "\n" << hir::debug(direct.value().hir) << "\n" << hir::debug(parsed.value().hir);
+            RegexBackedConfig parsed_config = config;
+            parsed_config.fixed_strings = false;
+            const std::string what = std::string(fixed ? "fixed " : "") + (insensitive ? "-i " : "") +
+                                     (unicode ? "unicode " : "bytes ") +
+                                     (terminator ? terminator->debug() : "none") + (ban ? " ban" : "");
+            for (std::size_t n = 1; n <= patterns.size(); ++n) {
+              const std::span<const std::string> texts(patterns.data(), n);
+              auto direct = RegexBackedMatcherBuilder::build_hir(config, texts);
+              auto parsed = RegexBackedMatcherBuilder::build_hir(parsed_config, std::span<const std::string>(grouped.data(), n));
+              ASSERT_EQ(direct.ok(), parsed.ok()) << what << " " << n;
+              if (!direct.ok()) {
+                EXPECT_EQ(direct.error().display(), parsed.error().display()) << what << " " << n;
+                continue;
+              }
+              if (direct.value().plain_literals) continue;
+              EXPECT_TRUE(direct.value().hir == parsed.value().hir)
+                  << what << " " << n << "\n" << hir::debug(direct.value().hir) << "\n" << hir::debug(parsed.value().hir);
+            }
           }
         }
       }
