@@ -156,7 +156,7 @@ std::optional<std::uint8_t> Compiler::other_case(std::uint8_t byte) const {
 // lists are not copied over and over as the vectors grow; capped, since a
 // reservation only spares copies.
 void Compiler::reserve_for_trie() {
-  constexpr std::size_t kMaxReservedBytes = std::size_t{1} << 24;
+  constexpr std::size_t kMaxReservedBytes = std::size_t{1} << 20;
   std::size_t bytes = 0;
   for (const std::string_view pattern : patterns_) bytes += pattern.size();
   bytes = std::min(bytes, kMaxReservedBytes);
