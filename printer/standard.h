@@ -344,7 +344,9 @@ class StandardLineWriter {
   // own, for a sink whose lines take no colour, link, trimming or column
   // limit: in one write when no prefix field is on, else with the prefixes
   // gathered in the printer's scratch, written whenever it holds about
-  // kBlockScratchSize bytes. Only the last line may lack its terminator.
+  // kBlockScratchSize bytes; a line of that size or more is written from the
+  // record behind the prefixes gathered, so the scratch never grows to hold
+  // a copy of a long line. Only the last line may lack its terminator.
   platform::Result<void, platform::IoError> write_plain_block() {
     if (auto started = write_search_start(); !started.ok()) return started;
     const StandardPrinterConfig& config = sink_.printer().config();
@@ -382,7 +384,14 @@ class StandardLineWriter {
         append_decimal(out, offset);
         out += separator;
       }
-      out += bytes.substr(start, end - start);
+      const std::string_view line = bytes.substr(start, end - start);
+      if (line.size() >= kBlockScratchSize) {
+        if (auto written = write(out); !written.ok()) return written;
+        out.clear();
+        if (auto written = write(line); !written.ok()) return written;
+      } else {
+        out += line;
+      }
       offset += end - start;
       start = end;
       if (out.size() >= kBlockScratchSize && start < bytes.size()) {

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,8 @@ struct Printed {
   std::string output;
   std::string answers;
   std::uint64_t blocks = 0;
+  // The capacity of the printer's block scratch after the search.
+  std::size_t scratch_capacity = 0;
 };
 
 template <bool Blocks>
@@ -123,6 +126,7 @@ Printed print_all(const StandardPrinterBuilder& builder, LineSearcher& searcher,
     printed.blocks += forwarding.blocks();
   }
   printed.output = std::string(printer.writer().inner().text());
+  printed.scratch_capacity = printer.block_scratch().capacity();
   return printed;
 }
 
@@ -208,13 +212,9 @@ TEST(StandardBlocks, BlocksPrintTheBytesOfSingleLines) {
   EXPECT_GT(blocks, 1000u);
 }
 
-// A block of prefixed lines far larger than the printer's scratch is
-// written in pieces with the bytes of its lines: a path, a number and an
-// offset before each of 40,000 short lines.
-TEST(StandardBlocks, LongBlocksOfPrefixedLines) {
-  std::string haystack;
-  for (int i = 0; i < 40000; ++i) haystack += std::string(static_cast<std::size_t>(i % 3), 'x') + "\n";
-  haystack += "last without a terminator";
+// `haystack` searched inverted for a rare literal with line numbers, byte
+// offsets and a path: printed line by line, then in blocks.
+std::pair<Printed, Printed> print_inverted_numbered(const std::string& haystack) {
   LineSearcherConfig config;
   config.invert_match = true;
   config.line_number = true;
@@ -226,13 +226,38 @@ TEST(StandardBlocks, LongBlocksOfPrefixedLines) {
   StandardPrinterBuilder builder;
   builder.set_byte_offset(true);
   const std::vector<std::string> files = {haystack};
-  const Printed expected = print_all<false>(builder, searcher, matcher, files, false, 1, 0);
-  const Printed got = print_all<true>(builder, searcher, matcher, files, false, 1, 0);
+  return {print_all<false>(builder, searcher, matcher, files, false, 1, 0),
+          print_all<true>(builder, searcher, matcher, files, false, 1, 0)};
+}
+
+// A block of prefixed lines far larger than the printer's scratch is
+// written in pieces with the bytes of its lines: a path, a number and an
+// offset before each of 40,000 short lines.
+TEST(StandardBlocks, LongBlocksOfPrefixedLines) {
+  std::string haystack;
+  for (int i = 0; i < 40000; ++i) haystack += std::string(static_cast<std::size_t>(i % 3), 'x') + "\n";
+  haystack += "last without a terminator";
+  const auto [expected, got] = print_inverted_numbered(haystack);
   EXPECT_GT(got.blocks, 0u);
   EXPECT_EQ(got.answers, "ok match\n");
   EXPECT_TRUE(got.output == expected.output);
   EXPECT_TRUE(got.output.starts_with("dir/f0:1:0:\ndir/f0:2:1:x\ndir/f0:3:3:xx\n"));
   EXPECT_TRUE(got.output.ends_with("dir/f0:40001:79999:last without a terminator\n"));
+}
+
+// A line longer than the scratch is written from the haystack behind its
+// prefix, so the scratch holds no copy of it: the bytes are those of single
+// lines, and the scratch stays far smaller than the line.
+TEST(StandardBlocks, LongLineIsNotCopiedIntoTheScratch) {
+  const std::string long_line = std::string(1 << 20, 'y') + "\n";
+  const auto [expected, got] = print_inverted_numbered("a\n" + long_line + "b\n" + long_line + "tail");
+  EXPECT_TRUE(expected.output ==
+              "dir/f0:1:0:a\ndir/f0:2:2:" + long_line + "dir/f0:3:" + std::to_string(2 + long_line.size()) +
+                  ":b\ndir/f0:4:" + std::to_string(4 + long_line.size()) + ":" + long_line + "dir/f0:5:" +
+                  std::to_string(4 + 2 * long_line.size()) + ":tail\n");
+  EXPECT_GT(got.blocks, 0u);
+  EXPECT_TRUE(got.output == expected.output);
+  EXPECT_LT(got.scratch_capacity, std::size_t{256} * 1024);
 }
 
 }  // namespace
