@@ -124,18 +124,20 @@ HirErrorKind error_of(unicode::UnicodeLookupFailure failure) {
   return HirErrorKind::UnicodePerlClassNotFound;
 }
 
-// The expression of each ASCII character that simple case folding changes,
-// its folded class, or nothing: made once, as case-insensitive word lists ask
-// for it at every letter.
+// The class of a character that simple case folding changes, or nothing.
+std::optional<Hir> folded_unicode_expr(char32_t ch) {
+  if (!UnicodeCaseFolder().has_keys_in(ch, ch)) return std::nullopt;
+  ClassUnicode cls({ClassUnicodeRange(ch, ch)});
+  cls.fold_case();
+  return Hir::class_(Class(std::move(cls)));
+}
+
+// The same for each ASCII character, made once, as case-insensitive word
+// lists ask for it at every letter.
 const std::optional<Hir>& folded_ascii_expr(char32_t c) {
   static const std::array<std::optional<Hir>, 128> kTable = [] {
     std::array<std::optional<Hir>, 128> table;
-    for (char32_t ch = 0; ch < 128; ++ch) {
-      if (!UnicodeCaseFolder().has_keys_in(ch, ch)) continue;
-      ClassUnicode cls({ClassUnicodeRange(ch, ch)});
-      cls.fold_case();
-      table[ch] = Hir::class_(Class(std::move(cls)));
-    }
+    for (char32_t ch = 0; ch < 128; ++ch) table[ch] = folded_unicode_expr(ch);
     return table;
   }();
   return kTable[c];
@@ -409,6 +411,7 @@ class TranslatorVisitor {
     for (std::size_t at = 0; at < bytes.size();) {
       const std::optional<utf8::DecodedChar> c = utf8::decode_utf8(bytes.subspan(at));
       if (!c) fatal_internal_error("literal text must be valid UTF-8");
+      const std::span<const std::uint8_t> encoded = bytes.subspan(at, c->len);
       at += c->len;
       if (std::optional<Hir> folded = folded_literal(c->value)) {
         if (!run.empty()) {
@@ -418,9 +421,7 @@ class TranslatorVisitor {
         items.push_back(std::move(*folded));
         continue;
       }
-      std::uint8_t encoded[4];
-      const std::size_t n = utf8::encode_utf8(c->value, encoded);
-      run.insert(run.end(), encoded, encoded + n);
+      run.insert(run.end(), encoded.begin(), encoded.end());
     }
     if (!run.empty()) items.push_back(Hir::literal(std::move(run)));
     return Hir::concat(std::move(items));
@@ -482,13 +483,7 @@ class TranslatorVisitor {
   // can change it; nothing when the character stands for itself.
   std::optional<Hir> folded_literal(char32_t ch) {
     if (!flags().is_case_insensitive()) return std::nullopt;
-    if (is_unicode() && ch < 0x80) return folded_ascii_expr(ch);
-    if (is_unicode()) {
-      if (!UnicodeCaseFolder().has_keys_in(ch, ch)) return std::nullopt;
-      ClassUnicode cls({ClassUnicodeRange(ch, ch)});
-      cls.fold_case();
-      return Hir::class_(Class(std::move(cls)));
-    }
+    if (is_unicode()) return ch < 0x80 ? folded_ascii_expr(ch) : folded_unicode_expr(ch);
     if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) return std::nullopt;
     const auto b = static_cast<std::uint8_t>(ch);
     ClassBytes cls({ClassBytesRange(b, b)});
