@@ -267,10 +267,7 @@ bool translates_case_insensitive(const RegexBackedConfig& config, const ParsedPa
   return all.any_literal && !all.any_uppercase;
 }
 
-// Parses and translates every pattern on its own, so that no pattern's
-// syntax reaches into the next, then joins the expressions into one
-// alternation in pattern order, bans the banned byte and strips the line
-// terminator from the whole.
+// A translator with the matcher's flags.
 hir::Translator configured_translator(const RegexBackedConfig& config, bool case_insensitive) {
   hir::Translator translator;
   if (case_insensitive) translator.flags.case_insensitive = true;
@@ -335,16 +332,20 @@ Result<hir::Hir, RegexBackedError> literal_text_hir(const RegexBackedConfig& con
     expressions.push_back(translator.translate_literal_text(pattern));
   }
   hir::Hir expression = hir::Hir::alternation(std::move(expressions));
-  std::string special;
-  if (config.ban) special += static_cast<char>(*config.ban);
-  if (config.line_terminator) special += config.line_terminator->as_bytes();
-  const bool clean = std::none_of(special.begin(), special.end(), [&](char byte) {
-    return literal_texts_may_hold(config, patterns, static_cast<std::uint8_t>(byte));
-  });
-  if (clean) return expression;
+  const auto may_hold = [&](std::uint8_t byte) { return literal_texts_may_hold(config, patterns, byte); };
+  const bool banned = config.ban && may_hold(*config.ban);
+  const std::string_view terminator = config.line_terminator ? config.line_terminator->as_bytes() : "";
+  const bool stripped = std::any_of(terminator.begin(), terminator.end(),
+                                    [&](char byte) { return may_hold(static_cast<std::uint8_t>(byte)); });
+  if (!banned && !stripped) return expression;
   return finish_parsed_hir(config, std::move(expression));
 }
 
+// Parses and translates every pattern on its own, so that no pattern's
+// syntax reaches into the next (patterns that are literal texts are
+// translated without a parse), then joins the expressions into one
+// alternation in pattern order, bans the banned byte and strips the line
+// terminator from the whole.
 Result<hir::Hir, RegexBackedError> parsed_hir(const RegexBackedConfig& config, std::span<const std::string> patterns) {
   if (takes_literal_texts(config, patterns)) return literal_text_hir(config, patterns);
   Result<ParsedPatterns, RegexBackedError> parsed = parse_patterns(config, patterns);
