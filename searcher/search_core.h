@@ -166,9 +166,7 @@ class SearchCore {
     lines.range_end = end;
     SinkAnswer answer = sink_.matched(searcher_, lines);
     if (!answer.ok() || !answer.value()) return answer;
-    last_line_visited_ = end;
-    after_context_left_ = searcher_.after_context();
-    has_sunk_ = true;
+    sank_lines_to(end);
     return true;
   }
 
@@ -496,6 +494,16 @@ class SearchCore {
     return true;
   }
 
+  // Whether the last line of `lines` (non-empty) lacks its terminator.
+  bool ends_open(std::string_view lines) const { return static_cast<std::uint8_t>(lines.back()) != byte_; }
+
+  // The state after a sink took the matched lines up to `end`.
+  void sank_lines_to(std::size_t end) {
+    last_line_visited_ = end;
+    after_context_left_ = searcher_.after_context();
+    has_sunk_ = true;
+  }
+
   // The lines of [start, end) handed to a printing sink as one block, with
   // the state line by line would leave: pos, the last line visited and the
   // line number (counted to the block's end, which count_lines continues
@@ -506,19 +514,16 @@ class SearchCore {
     count_lines(buffer, start);
     const std::string_view bytes = slice(buffer, start, end);
     const std::uint64_t terminators = count_terminators(bytes, byte_);
-    const bool open_last_line = static_cast<std::uint8_t>(bytes.back()) != byte_;
     MatchedLineBlock block;
     block.line_terminator = terminator_;
     block.bytes = bytes;
     block.absolute_byte_offset = absolute_byte_offset_ + start;
     block.line_number = line_number_;
-    block.line_count = terminators + (open_last_line ? 1 : 0);
+    block.line_count = terminators + (ends_open(bytes) ? 1 : 0);
     if (moves_pos) pos_ = end;
     SinkAnswer answer = sink_.matched_line_block(searcher_, block);
     if (!answer.ok() || !answer.value()) return answer;
-    last_line_visited_ = end;
-    after_context_left_ = searcher_.after_context();
-    has_sunk_ = true;
+    sank_lines_to(end);
     if (line_number_) {
       *line_number_ += terminators;
       last_line_counted_ = end;
@@ -528,14 +533,12 @@ class SearchCore {
 
   // The lines of [start, end) told to a counting sink as one number.
   SinkAnswer matched_run(std::string_view buffer, std::size_t start, std::size_t end, bool moves_pos) {
-    const bool open_last_line = static_cast<std::uint8_t>(buffer[end - 1]) != byte_;
-    const std::uint64_t count = count_terminators(slice(buffer, start, end), byte_) + (open_last_line ? 1 : 0);
+    const std::string_view bytes = slice(buffer, start, end);
+    const std::uint64_t count = count_terminators(bytes, byte_) + (ends_open(bytes) ? 1 : 0);
     const LineRunAnswer answer = sink_.matched_line_run(searcher_, count);
     if (answer.go_on) {
       if (moves_pos) pos_ = end;
-      last_line_visited_ = end;
-      after_context_left_ = searcher_.after_context();
-      has_sunk_ = true;
+      sank_lines_to(end);
       return true;
     }
     // Stopped at the last line taken: pos is its end, as line by line.
